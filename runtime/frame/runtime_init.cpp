@@ -1,0 +1,15 @@
+// Resetting the whole runtime to its start-up state, in the order of the start-up sequence.
+#include <memory>
+
+#include "runtime/frame/frame.h"
+#include "runtime/memory/memory.h"
+#include "runtime/strings/strings.h"
+
+frame_state frame;
+
+void runtime_init() {
+    std::destroy_at(&frame);
+    std::construct_at(&frame);
+    memory_init();
+    strings_init();
+}

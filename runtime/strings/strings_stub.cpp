@@ -1,0 +1,3 @@
+#include "runtime/strings/strings.h"
+
+void strings_init() {}

@@ -1,0 +1,1 @@
+#include "tests/support/runtime_fixture.h"
