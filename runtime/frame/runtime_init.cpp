@@ -2,7 +2,9 @@
 #include <memory>
 
 #include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
 frame_state frame;
@@ -12,4 +14,6 @@ void runtime_init() {
     std::construct_at(&frame);
     memory_init();
     strings_init();
+    keyboard_init();
+    screen_init();
 }
