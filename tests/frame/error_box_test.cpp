@@ -1,0 +1,227 @@
+// The message box with the real dialog programs on a private X server, answered with key presses,
+// and the fall-back to standard error when no box can be shown.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/frame/frame.h"
+#include "runtime/platform/message_box.h"
+
+// The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
+// so they come last.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sets or removes an environment variable for the test's duration.
+class scoped_env {
+   public:
+    scoped_env(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name); old != nullptr) {
+            had_old_ = true;
+            old_ = old;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~scoped_env() {
+        if (had_old_) {
+            setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+   private:
+    std::string name_;
+    bool had_old_ = false;
+    std::string old_;
+};
+
+// A private X server on the first free display number from 70 up, ended with the test suite.
+class PrivateDisplay : public ::testing::Test {
+   protected:
+    static void SetUpTestSuite() {
+        for (int number = 70; number < 120 && display_ == nullptr; ++number) {
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) {
+                continue;
+            }
+            const std::string name = ":" + std::to_string(number);
+            const char* argv[] = {"Xvfb",        name.c_str(), "-screen", "0",
+                                  "1280x800x24", "-nolisten",  "tcp",     nullptr};
+            if (posix_spawnp(&server_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv),
+                             environ) != 0) {
+                return;
+            }
+            for (int waited_ms = 0; waited_ms < 5000 && display_ == nullptr; waited_ms += 50) {
+                std::this_thread::sleep_for(50ms);
+                display_ = XOpenDisplay(name.c_str());
+                if (display_ == nullptr && waitpid(server_, nullptr, WNOHANG) == server_) {
+                    server_ = 0;  // the number was taken after all: try the next one
+                    break;
+                }
+            }
+            if (display_ != nullptr) {
+                display_name_ = name;
+            } else if (server_ != 0) {
+                kill(server_, SIGTERM);
+                waitpid(server_, nullptr, 0);
+                server_ = 0;
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+            display_ = nullptr;
+        }
+        if (server_ != 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+            server_ = 0;
+        }
+    }
+    void SetUp() override {
+        if (display_ == nullptr) {
+            GTEST_SKIP() << "no X server could be started";
+        }
+        message_box_set_test_handler(nullptr);
+    }
+
+    // The top-level window titled `title` once it is on the screen, else 0.
+    static Window window_shown(const std::string& title) {
+        Window root_return = 0;
+        Window parent_return = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent_return,
+                       &children, &count) == 0) {
+            return 0;
+        }
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            char* name = nullptr;
+            if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) &&
+                name != nullptr) {
+                found = title == name ? children[i] : 0;
+            }
+            if (name != nullptr) {
+                XFree(name);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    // Shows the box on the private display, presses `key` once its window is up (again every
+    // half second, until the dialog has taken it) and returns the answer.
+    static int32_t answer_box(const char* title, const char* buttons, KeySym key) {
+        scoped_env display("DISPLAY", display_name_.c_str());
+        auto answer = std::async(std::launch::async, [=] {
+            return gui_alert("Line: 44 (in main module)\nFile not found\nContinue?", title,
+                             buttons);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        Window window = 0;
+        while ((window = window_shown(title)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        // With no window manager the keys go where the input focus is, so give it to the box.
+        if (window != 0) {
+            XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+        }
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        while (answer.wait_for(500ms) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < deadline) {
+            XTestFakeKeyEvent(display_, code, True, 0);
+            XTestFakeKeyEvent(display_, code, False, 0);
+            XFlush(display_);
+        }
+        if (answer.wait_for(0s) != std::future_status::ready) {
+            ADD_FAILURE() << "the box titled " << title << " was not answered";
+        }
+        return answer.get();
+    }
+
+    static inline Display* display_ = nullptr;
+    static inline pid_t server_ = 0;
+    static inline std::string display_name_;
+};
+
+}  // namespace
+
+TEST_F(PrivateDisplay, the_dialog_program_answers_with_the_key_pressed) {
+    struct keyed_answer {
+        const char* title;
+        const char* buttons;
+        KeySym key;
+        int32_t answer;
+    };
+    const keyed_answer cases[] = {
+        {"Unhandled Error #53 - korel-editor", "yesno", XK_Return, 1},  // Yes is the default
+        {"Unhandled Error #53 - C:\\KOREL\\KOREL.EXE", "yesno", XK_Escape, 0},  // closed: No
+        {"Critical Error #1", "ok", XK_Return, 1},
+    };
+    for (const keyed_answer& c : cases) {
+        EXPECT_EQ(answer_box(c.title, c.buttons, c.key), c.answer) << c.title;
+    }
+}
+
+// Without zenity on the search path the box comes from xmessage, with the same answers.
+TEST_F(PrivateDisplay, falls_back_to_xmessage_without_zenity) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("korel-box-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink("/usr/bin/xmessage", dir / "xmessage");
+    {
+        scoped_env path("PATH", dir.c_str());
+        EXPECT_EQ(answer_box("Unhandled Error #62 - korel", "yesno", XK_Return), 1);
+        EXPECT_EQ(answer_box("Critical Error #2", "ok", XK_Return), 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// With no display to show a box on, the text goes to standard error and the program goes on.
+TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
+    message_box_set_test_handler(nullptr);
+    for (const char* display : {static_cast<const char*>(nullptr), "", ":65001"}) {
+        scoped_env env("DISPLAY", display);
+        ::testing::internal::CaptureStderr();
+        const int32_t answer = gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
+                                         "Unhandled Error #53 - korel", "yesno");
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(written,
+                  "Unhandled Error #53 - korel\nLine: 44 (in main module)\nFile not found\n"
+                  "Continue?\n");
+    }
+}

@@ -1,0 +1,225 @@
+// Runtime errors: the pending-error rule, the message table, the error box's texts and answers,
+// and the critical errors that end the process.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/frame/frame.h"
+#include "runtime/platform/message_box.h"
+#include "tests/support/runtime_fixture.h"
+
+using ::testing::ExitedWithCode;
+using ::testing::HasSubstr;
+
+namespace {
+
+// What the last box showed, and the answer the next box gives.
+struct box_record {
+    int32_t shown = 0;
+    std::string message;
+    std::string title;
+    std::string buttons;
+    int32_t answer = 1;
+};
+box_record box;
+
+int32_t record_box(const char* message, const char* title, const char* buttons) {
+    ++box.shown;
+    box.message = message;
+    box.title = title;
+    box.buttons = buttons;
+    return box.answer;
+}
+
+// In a child process that ends, the box is seen through standard error.
+int32_t print_box(const char* message, const char* title, const char* buttons) {
+    std::fprintf(stderr, "[%s|%s|%s]\n", title, message, buttons);
+    return 1;
+}
+
+class ErrorTest : public RuntimeTest {
+   protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        box = box_record{};
+        message_box_set_test_handler(record_box);
+    }
+    void TearDown() override { message_box_set_test_handler(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(ErrorTest, keeps_only_the_first_error_and_reports_codes_below_one_as_5) {
+    struct reported {
+        int32_t code;
+        int32_t pending;
+    };
+    for (const reported& c : {reported{53, 53}, reported{0, 5}, reported{-7, 5}}) {
+        runtime_init();
+        error(c.code);
+        EXPECT_EQ(frame.new_error, c.pending) << "code " << c.code;
+        EXPECT_EQ(frame.vxevent.load(), 1) << "code " << c.code;
+        error(64);
+        EXPECT_EQ(frame.new_error, c.pending) << "second error after " << c.code;
+    }
+    EXPECT_EQ(box.shown, 0);
+}
+
+TEST(ErrorNames, reads_unprintable_error_for_codes_without_an_entry) {
+    struct entry {
+        int32_t code;
+        const char* text;
+    };
+    const entry cases[] = {
+        {0, "No error"},
+        {5, "Illegal function call"},
+        {53, "File not found"},
+        {76, "Path not found"},
+        {258, "Invalid handle"},
+        {315, "_ASSERT failed (check console for description)"},
+        {11, "Unprintable error"},  // critical only: it never reaches the table
+        {21, "Unprintable error"},
+        {257, "Unprintable error"},
+        {316, "Unprintable error"},
+        {400, "Unprintable error"},
+        {-1, "Unprintable error"},
+    };
+    for (const entry& c : cases) {
+        EXPECT_STREQ(name_of(c.code), c.text) << "code " << c.code;
+    }
+}
+
+TEST_F(ErrorTest, names_the_program_without_its_directory_in_the_box_title) {
+    const char* paths[][2] = {
+        {"/usr/local/games/korel-editor", "korel-editor"},
+        {"C:\\SPIELE\\KOREL\\KOREL.EXE", "KOREL.EXE"},
+        {"./mixed\\dir/korel", "korel"},
+        {"korel", "korel"},
+    };
+    for (const auto& path : paths) {
+        runtime_init();
+        frame.program_path = path[0];
+        error(53);
+        error_set_line(44, 0, nullptr);
+        fix_error();
+        EXPECT_EQ(box.title, std::string("Unhandled Error #53 - ") + path[1]);
+        EXPECT_EQ(box.message, "Line: 44 (in main module)\nFile not found\nContinue?");
+        EXPECT_EQ(box.buttons, "yesno");
+    }
+}
+
+TEST_F(ErrorTest, yes_clears_the_error_and_goes_on) {
+    frame.program_path = "/opt/korel/korel-editor";
+    error(62);
+    error_set_line(17, 0, nullptr);
+    box.answer = 1;
+    fix_error();
+    EXPECT_EQ(box.shown, 1);
+    EXPECT_EQ(frame.new_error, 0);
+    EXPECT_EQ(frame.close_program.load(), 0);
+    // The next error is reported again.
+    error(9);
+    EXPECT_EQ(frame.new_error, 9);
+}
+
+TEST_F(ErrorTest, shows_the_line_and_name_of_an_included_file) {
+    frame.program_path = "korel";
+    error(9);
+    error_set_line(44, 12, "tiles.bi");
+    fix_error();
+    EXPECT_EQ(box.message, "Line: 12 (in tiles.bi)\nSubscript out of range\nContinue?");
+    EXPECT_EQ(func__errorline(), 44u);
+    EXPECT_EQ(func__inclerrorline(), 12u);
+    EXPECT_EQ(func__inclerrorfile(), "tiles.bi");
+}
+
+// No, and a box closed without a choice, park the program thread for the shutdown. The body runs
+// on a thread of a child process, which reports what it saw through its exit code.
+TEST_F(ErrorTest, no_requests_the_close_and_parks_the_program_thread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            box.answer = 0;
+            error(53);
+            error_set_line(44, 0, nullptr);
+            std::thread program([] { fix_error(); });
+            program.detach();
+            for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
+                if (frame.close_program.load() == 1 && (frame.exit_ok.load() & 1) != 0) {
+                    std::_Exit(box.shown == 1 && frame.new_error == 53 ? 7 : 2);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::_Exit(3);
+        },
+        ExitedWithCode(7), "");
+}
+
+TEST_F(ErrorTest, critical_codes_show_their_box_and_end_with_exit_code_1) {
+    struct critical {
+        int32_t code;
+        const char* box;
+    };
+    const critical cases[] = {
+        {11, "[Critical Error|Division by zero|ok]"},
+        {256, "[Critical Error|Out of stack space|ok]"},
+        {257, "[Critical Error #1|Out of memory|ok]"},
+        {259, "[Critical Error|Cannot find dynamic library file|ok]"},
+        {260, "[Critical Error|Sub/Function does not exist in dynamic library|ok]"},
+        {261, "[Critical Error|Sub/Function does not exist in dynamic library|ok]"},
+        {270, "[Critical Error|_GL command called outside of SUB _GL's scope|ok]"},
+        {271, "[Critical Error|END/SYSTEM called within SUB _GL's scope|ok]"},
+        {502, "[Critical Error #2|Out of memory|ok]"},
+        {510, "[Critical Error #10|Out of memory|ok]"},
+        {518, "[Critical Error #18|Out of memory|ok]"},
+    };
+    for (const critical& c : cases) {
+        EXPECT_EXIT(
+            {
+                message_box_set_test_handler(print_box);
+                error(c.code);
+            },
+            ExitedWithCode(1), HasSubstr(c.box))
+            << "code " << c.code;
+    }
+    // Neighbours of the numbered range are ordinary errors.
+    for (const int32_t code : {501, 519}) {
+        runtime_init();
+        error(code);
+        EXPECT_EQ(frame.new_error, code);
+    }
+}
+
+TEST_F(ErrorTest, a_critical_error_ends_the_process_even_with_an_error_pending) {
+    error(53);
+    EXPECT_EXIT(
+        {
+            message_box_set_test_handler(print_box);
+            error(257);
+        },
+        ExitedWithCode(1), HasSubstr("[Critical Error #1|Out of memory|ok]"));
+}
+
+TEST_F(ErrorTest, errors_300_to_315_end_the_process_after_an_ok_box) {
+    for (const int32_t code : {300, 315}) {
+        runtime_init();
+        frame.program_path = "/home/user/korel/korel-editor";
+        error(code);
+        error_set_line(7, 0, nullptr);
+        const std::string expected = "[Critical Error #" + std::to_string(code) +
+                                     " - korel-editor|Line: 7 (in main module)\n" + name_of(code) +
+                                     "|ok]";
+        EXPECT_EXIT(
+            {
+                message_box_set_test_handler(print_box);
+                fix_error();
+            },
+            ExitedWithCode(1), HasSubstr(expected))
+            << "code " << code;
+    }
+}
