@@ -2,8 +2,15 @@
 // (with the files) memory-image files and file handles.
 #pragma once
 
+#include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+struct vxs;
 
 // Segment S and offset O always denote byte S * 16 + O; every segment:offset pair lies inside.
 inline constexpr size_t cmem_size = 1114099;
@@ -11,20 +18,213 @@ inline constexpr uint32_t cmem_dblock_offset = 0x500;
 inline constexpr uint32_t cmem_static_base_offset = 0x10500;
 inline constexpr uint32_t cmem_dynamic_top_offset = 0xA0000;
 
+// The static heap starts with one block of this size and grows by abandoning it for a larger one.
+inline constexpr size_t mem_static_initial_size = 1048576;
+
+// The dynamic conventional-memory blocks are tracked in a table of at most this many records.
+inline constexpr uint32_t cmem_dynamic_link_records = 147136;
+
+// One dynamic conventional-memory block. The list runs from the highest block downward; `end` is
+// the top of the gap the block was carved from, so a gap lies between one block's start and the
+// next block's end.
+struct cmem_dynamic_link_type {
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    uint32_t size = 0;
+    uint32_t index = 0;  // own position in the link table
+    cmem_dynamic_link_type* next = nullptr;
+};
+
+// Frees what the static heap obtained from the system.
+struct mem_static_block_free {
+    void operator()(uint8_t* block) const { std::free(block); }
+};
+
 // The whole emulated memory model of one run. `cmem` is zeroed at start-up; the BIOS data area,
-// the default data segment and the static arrays live at fixed places inside it.
+// the default data segment and the static arrays live at fixed places inside it. The state also
+// owns every static-heap block it ever obtained: a grown heap abandons its old block for new
+// allocations but keeps it alive, because addresses handed out from it stay in use. Not copyable.
 struct memory_state {
     alignas(16) uint8_t cmem[cmem_size] = {};
     uint8_t* dblock = nullptr;               // cmem + 0x500, the default data segment
     uint8_t* defseg = nullptr;               // the current DEF SEG segment * 16
     uint32_t vxs_cmem_sp = 0x100;            // strings in the default data segment grow up
     uint32_t cmem_sp = 0x10000;              // the emulated stack grows down
+    uint8_t* nothingvalue = nullptr;         // 8 zero bytes at the top of the default data segment
     uint8_t* cmem_static_base = nullptr;     // cmem + 0x10500
     uint8_t* cmem_static_pointer = nullptr;  // next static array in conventional memory
     uint8_t* cmem_dynamic_base = nullptr;    // lowest dynamic block, initially cmem + 0xA0000
+
+    // The static heap: the current block, its next free byte and its end.
+    uint8_t* mem_static = nullptr;
+    uint8_t* mem_static_pointer = nullptr;
+    uint8_t* mem_static_limit = nullptr;
+    size_t mem_static_size = mem_static_initial_size;
+    std::vector<std::unique_ptr<uint8_t, mem_static_block_free>> mem_static_blocks;
+
+    // The dynamic blocks: the link table (obtained on first use), the list head, the next
+    // never-used record and the stack of released record indices.
+    std::unique_ptr<cmem_dynamic_link_type[]> cmem_dynamic_link;
+    cmem_dynamic_link_type* cmem_dynamic_link_first = nullptr;
+    uint32_t cmem_dynamic_next_link = 0;
+    std::unique_ptr<uint32_t[]> cmem_dynamic_free_list;
+    uint32_t cmem_dynamic_free_link = 0;
+
+    memory_state() = default;
+    memory_state(const memory_state&) = delete;
+    memory_state& operator=(const memory_state&) = delete;
 };
 
 extern memory_state memory;
 
-// Resets the emulated memory and the static heap to their start-up state.
+// Resets the emulated memory and the static heap to their start-up state: `cmem` zeroed, the
+// emulated stack lowered by 8 over `nothingvalue`, DEF SEG at segment 0x0050, a fresh 1 MiB static
+// heap, no dynamic blocks and no editor arrays placed.
 void memory_init();
+
+// ---- Static heap ----
+
+// Scratch memory in 8-byte steps; released only by restoring a recorded `mem_static_pointer`.
+uint8_t* mem_static_malloc(uint32_t size);
+// Sets `mem_static_pointer` to `address` if it lies within the current block (its end included),
+// else back to the block's start.
+void mem_static_restore(uint8_t* address);
+
+// ---- Dynamic conventional-memory blocks ----
+
+uint8_t* cmem_dynamic_malloc(uint32_t size);
+void cmem_dynamic_free(uint8_t* address);
+
+// ---- DEF SEG, PEEK and POKE ----
+
+void sub_defseg(int32_t segment, int32_t passed);
+int32_t func_peek(int32_t offset);
+void sub_poke(int32_t offset, int32_t value);
+
+// ---- Arrays ----
+
+// Flag bits of an array descriptor.
+inline constexpr int64_t ARRAY_ALLOCATED = 1;
+inline constexpr int64_t ARRAY_DECLARED = 2;  // set on every array the program declares
+inline constexpr int64_t ARRAY_IN_CMEM = 4;
+
+// One dimension as a descriptor keeps it.
+struct array_dimension {
+    int64_t lbound = 0;
+    int64_t count = 0;  // upper bound - lower bound + 1
+    int64_t multiplier = 0;
+};
+
+// An array's descriptor: a record of 64-bit fields in the static heap. `data_start` and `flags`
+// are followed directly by one `array_dimension` per dimension, the last dimension first and the
+// first dimension last, and then the lock reference; the record of an n-dimensional array is
+// therefore 8 * (3n + 3) bytes. The first index varies fastest: the multiplier of dimension 1 is
+// 1 and each next one is the previous multiplier times the previous count. Reach the dimension
+// groups only through `array_dim`, which knows the order.
+struct array_descriptor {
+    int64_t data_start = 0;  // address of the element with every index at its lower bound
+    int64_t flags = 0;
+};
+
+// Bytes of the descriptor record of an array with `dimensions` dimensions.
+constexpr uint32_t array_descriptor_bytes(int32_t dimensions) {
+    return static_cast<uint32_t>(8 * (3 * dimensions + 3));
+}
+
+// Dimension d (1 = first) of an array of n dimensions.
+inline array_dimension& array_dim(array_descriptor* a, int32_t d, int32_t n) {
+    return reinterpret_cast<array_dimension*>(a + 1)[n - d];
+}
+inline const array_dimension& array_dim(const array_descriptor* a, int32_t d, int32_t n) {
+    return reinterpret_cast<const array_dimension*>(a + 1)[n - d];
+}
+// The lock reference of the memory-block facility; this runtime keeps it empty (0).
+inline int64_t& array_lock_reference(array_descriptor* a, int32_t n) {
+    return *reinterpret_cast<int64_t*>(reinterpret_cast<array_dimension*>(a + 1) + n);
+}
+
+// Bounds check of one index: `offset` is index - lower bound in 64-bit two's complement, so an
+// index below the lower bound is a huge unsigned value and fails like one above. On failure
+// raises error 9 and returns 0, so the access stays inside the array.
+uint64_t array_check(uint64_t offset, uint64_t count);
+
+// Declared bounds of one dimension, as the program writes them.
+struct array_bounds {
+    int64_t lower = 0;
+    int64_t upper = 0;
+};
+
+// Places an array of `n` dimensions (`bounds` first dimension first) that the program addresses by
+// segment and offset: descriptor from the static heap, data at `cmem_static_pointer` on a 16-byte
+// boundary, zeroed, flags 7. Error 257 (which ends the run) when the conventional-memory static
+// area is exhausted or the data exceeds one 64 KB segment.
+array_descriptor* array_place_cmem(int32_t n, const array_bounds* bounds, int32_t element_size);
+// Places an array that is never addressed by segment and offset: descriptor and data from the
+// static heap, zeroed, flags 3.
+array_descriptor* array_place_static(int32_t n, const array_bounds* bounds, int32_t element_size);
+
+// The integer a subscript stands for: integers as they are; singles rounded to nearest in the
+// current rounding mode (the program runs with ties to even, so 2.5 -> 2 and 3.5 -> 4), and, as the
+// processor's single-to-integer conversion does, any value outside the 32-bit range (or NaN)
+// becomes -2147483648, which then fails the bounds check.
+template <typename T>
+    requires std::integral<T> || std::floating_point<T>
+inline int64_t array_index(T value) {
+    if constexpr (std::integral<T>) {
+        return static_cast<int64_t>(value);
+    } else {
+        const double rounded = std::nearbyint(static_cast<double>(value));
+        if (!(rounded >= -2147483648.0 && rounded < 2147483648.0)) {
+            return INT32_MIN;
+        }
+        return static_cast<int64_t>(rounded);
+    }
+}
+
+// The checked element number of the element with `indices` (first index first, `n` of them): each
+// index is bounds-checked in its dimension (error 9 takes offset 0 there), then the offsets are
+// summed times their multipliers. Multiply by the element size for the byte offset (VARPTR).
+int64_t array_element_number(const array_descriptor* a, int32_t n, const int64_t* indices);
+
+// The element number for subscripts of any numeric type, converted as `array_index` does.
+template <typename... Index>
+inline int64_t array_element_number_of(const array_descriptor* a, Index... indices) {
+    const int64_t converted[] = {array_index(indices)...};
+    return array_element_number(a, static_cast<int32_t>(sizeof...(Index)), converted);
+}
+
+// The address of an element: data start + element size * checked element number.
+template <typename... Index>
+inline uint8_t* array_element(const array_descriptor* a, int32_t element_size, Index... indices) {
+    const int64_t number = array_element_number_of(a, indices...);
+    return reinterpret_cast<uint8_t*>(a->data_start) + number * element_size;
+}
+
+// VARSEG of any element of an array in `cmem`: the segment of its first byte.
+int32_t array_varseg(const array_descriptor* a);
+// VARPTR of an element: its byte offset from the data start (which lies on a segment boundary).
+template <typename... Index>
+inline int64_t array_varptr(const array_descriptor* a, int32_t element_size, Index... indices) {
+    return array_element_number_of(a, indices...) * element_size;
+}
+
+// LBOUND and UBOUND of dimension `d` of an `n`-dimensional array; error 9 and 0 for a dimension
+// outside 1..n or an array that is not allocated.
+int64_t func_lbound(const array_descriptor* a, int32_t d, int32_t n);
+int64_t func_ubound(const array_descriptor* a, int32_t d, int32_t n);
+
+// VARPTR$: a temporary 3-byte string of the type code and the offset, low byte first.
+vxs* func_varptr_helper(uint8_t type, uint16_t offset);
+
+// ---- The editor's arrays ----
+
+// SPRITES: single (0..32, 0..63), 64 image blocks of 132 bytes, in conventional memory.
+extern array_descriptor* __ARRAY_SINGLE_SPRITES;
+// LEVELS: 16-bit integer (0..60, 0..16, 0..12); each cell keeps the 61 level values side by side.
+extern array_descriptor* __ARRAY_INTEGER_LEVELS;
+// DEFSPR: single (0..32), the 132-byte block under the cursor, in the static heap.
+extern array_descriptor* __ARRAY_SINGLE_DEFSPR;
+
+// Places the editor's three arrays as its start-up does, in the order SPRITES, LEVELS, DEFSPR;
+// each one only while its descriptor global is still unset, so a second call changes nothing.
+void place_editor_arrays();

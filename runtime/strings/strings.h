@@ -2,23 +2,70 @@
 // rounding of floating values to integers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One string: a descriptor pointing at bytes in the one growable string area (or at constant bytes
 // for a read-only view). Descriptors are pooled and recycled, never returned to the system.
 struct vxs {
-    uint8_t* data;
-    int32_t length;
-    uint8_t cmem_resident;
-    uint16_t* cmem_record;
-    uint16_t cmem_record_offset;
-    uint32_t heap_index;
-    uint8_t temporary;
-    uint32_t temp_index;
-    uint8_t fixed_length;
-    uint8_t read_only;
-    void* field_link;
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    uint8_t cmem_resident = 0;
+    uint16_t* cmem_record = nullptr;
+    uint16_t cmem_record_offset = 0;
+    uint32_t heap_index = 0;
+    uint8_t temporary = 0;
+    uint32_t temp_index = 0;
+    uint8_t fixed_length = 0;
+    uint8_t read_only = 0;
+    void* field_link = nullptr;
 };
+
+// Descriptors are handed out from blocks of this many; a used-up block is kept and a new one made.
+inline constexpr uint32_t vxs_descriptor_block_size = 65536;
+
+struct vxs_descriptor_chunk {
+    vxs descriptors[vxs_descriptor_block_size] = {};
+    vxs_descriptor_chunk* previous = nullptr;  // the blocks handed out before this one
+};
+
+// The string storage of one run. Bytes of every ordinary string sit in one contiguous area that is
+// filled by bumping `vxs_heap_top`; the heap list records the strings in address order so that
+// compaction can slide them down and growth can move them all at once. Strings that must live in
+// emulated memory sit in the default data segment and are listed in the cmem list instead.
+// Temporaries are listed in creation order so that a statement can free everything it made by
+// lowering `vxs_tmp_list_nexti` back to the mark it recorded. A freed list entry holds
+// `vxs_list_free` (all bits set).
+struct strings_state {
+    uint8_t* vxs_heap_area = nullptr;
+    size_t vxs_heap_area_size = 0;
+    size_t vxs_heap_top = 0;
+
+    vxs** vxs_heap_list = nullptr;
+    uint32_t vxs_heap_list_nexti = 0;
+    uint32_t vxs_heap_list_lasti = 0;
+
+    vxs** vxs_tmp_list = nullptr;
+    uint32_t vxs_tmp_list_nexti = 1;  // entry 0 is never used, so a temp_index of 0 means unlisted
+    uint32_t vxs_tmp_list_lasti = 0;
+
+    vxs_descriptor_chunk* vxs_descriptor_block = nullptr;
+    uint32_t vxs_descriptor_block_used = 0;
+
+    vxs** vxs_recycled_descriptors = nullptr;
+    uint32_t vxs_recycled_count = 0;
+    uint32_t vxs_recycled_capacity = 0;
+
+    vxs** vxs_cmem_list = nullptr;
+    uint32_t vxs_cmem_list_nexti = 0;
+    uint32_t vxs_cmem_list_lasti = 0;
+};
+
+extern strings_state strings;
+
+// The marker of a freed entry in the heap, temporary and cmem lists.
+inline vxs* const vxs_list_free = reinterpret_cast<vxs*>(~uintptr_t{0});
 
 // Resets the string storage to its start-up state (empty area, lists and descriptor pool) and
 // creates the two strings that live in emulated memory (`nothingstring`, `singlespace`).
@@ -30,6 +77,8 @@ extern vxs* singlespace;
 vxs* vxs_new(int32_t length, int32_t temporary);
 vxs* vxs_new_txt(const char* text);
 vxs* vxs_new_txt_len(const char* bytes, int32_t length);
+// A fixed-length view onto a variable's own storage; a non-zero flag says that the storage lies in
+// the default data segment of emulated memory, so the view also gets a record there.
 vxs* vxs_new_fixed(uint8_t* storage, int32_t size, int32_t flag);
 vxs* vxs_new_cmem(int32_t length, int32_t temporary);
 void vxs_maketmp(vxs* s);
@@ -69,3 +118,10 @@ vxs* vxs_str(uint64_t value);
 
 uint64_t round_half_even_u64(long double value);
 int32_t round_half_even_i32(float value);
+
+// The program body's floating-point set-up: round to nearest with ties to even, 64-bit mantissa
+// precision and every exception masked. The program thread calls it before its first statement.
+void set_program_float_mode();
+
+// The bytes of a string as a C++ string (for diagnostics and tests).
+std::string vxs_to_std(const vxs* s);

@@ -1,0 +1,17 @@
+// The editor's three arrays, placed once at its start in the order it declares them.
+#include "runtime/memory/memory.h"
+
+void place_editor_arrays() {
+    if (__ARRAY_SINGLE_SPRITES == nullptr) {
+        const array_bounds bounds[] = {{0, 32}, {0, 63}};
+        __ARRAY_SINGLE_SPRITES = array_place_cmem(2, bounds, 4);
+    }
+    if (__ARRAY_INTEGER_LEVELS == nullptr) {
+        const array_bounds bounds[] = {{0, 60}, {0, 16}, {0, 12}};
+        __ARRAY_INTEGER_LEVELS = array_place_cmem(3, bounds, 2);
+    }
+    if (__ARRAY_SINGLE_DEFSPR == nullptr) {
+        const array_bounds bounds[] = {{0, 32}};
+        __ARRAY_SINGLE_DEFSPR = array_place_static(1, bounds, 4);
+    }
+}

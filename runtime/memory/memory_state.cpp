@@ -1,0 +1,44 @@
+// The one memory model of the run and its start-up state.
+#include <memory>
+
+#include "runtime/frame/frame.h"
+#include "runtime/memory/memory.h"
+
+memory_state memory;
+
+array_descriptor* __ARRAY_SINGLE_SPRITES = nullptr;
+array_descriptor* __ARRAY_INTEGER_LEVELS = nullptr;
+array_descriptor* __ARRAY_SINGLE_DEFSPR = nullptr;
+
+void memory_init() {
+    // Reconstructing the state zeroes `cmem` and releases every static-heap block and the dynamic
+    // link table of an earlier run; the descriptors that lived there go with them.
+    std::destroy_at(&memory);
+    std::construct_at(&memory);
+    __ARRAY_SINGLE_SPRITES = nullptr;
+    __ARRAY_INTEGER_LEVELS = nullptr;
+    __ARRAY_SINGLE_DEFSPR = nullptr;
+
+    memory.dblock = memory.cmem + cmem_dblock_offset;
+    memory.defseg = memory.dblock;
+
+    // The top 8 bytes of the default data segment hold a zero value that stays there for the
+    // whole run; the emulated stack starts below it.
+    memory.cmem_sp -= 8;
+    memory.nothingvalue = memory.dblock + memory.cmem_sp;
+
+    memory.cmem_static_base = memory.cmem + cmem_static_base_offset;
+    memory.cmem_static_pointer = memory.cmem_static_base;
+    memory.cmem_dynamic_base = memory.cmem + cmem_dynamic_top_offset;
+
+    uint8_t* block = static_cast<uint8_t*>(std::calloc(mem_static_initial_size, 1));
+    if (block == nullptr) {
+        error(504);
+        return;
+    }
+    memory.mem_static_blocks.emplace_back(block);
+    memory.mem_static = block;
+    memory.mem_static_pointer = block;
+    memory.mem_static_limit = block + mem_static_initial_size;
+    memory.mem_static_size = mem_static_initial_size;
+}

@@ -1,3 +1,0 @@
-#include "runtime/strings/strings.h"
-
-void strings_init() {}
