@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "runtime/strings/strings.h"
 
 // A program body: the editor runs VXMAIN; tests and test programs run bodies of their own.
 using program_body = void (*)();
@@ -38,6 +43,26 @@ struct frame_state {
     std::string program_path;
     std::string command_string;
     std::string start_directory;
+
+    // The title the window is created with; none means "Untitled". Set by `sub__title`.
+    std::optional<std::string> window_title;
+
+    // The return-point stack of the program body's internal routine calls. It starts with room
+    // for `return_points` entries and doubles whenever it fills up.
+    struct free_delete {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    static constexpr uint32_t initial_return_points = 16384;
+    uint32_t return_points = initial_return_points;
+    std::unique_ptr<uint32_t, free_delete> return_point{
+        static_cast<uint32_t*>(std::malloc(initial_return_points * sizeof(uint32_t)))};
+    uint32_t next_return_point = 0;
+
+    // Main-loop passes completed since start-up; the shutdown begins between two passes.
+    std::atomic<uint64_t> main_loop_passes{0};
+    // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
+    // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
+    std::atomic<bool> headless{false};
 };
 
 extern frame_state frame;
@@ -50,6 +75,28 @@ void runtime_init();
 // The process entry: the start-up sequence with the window, then the window event loop; the
 // program thread runs `body`. Returns only when the window cannot be created.
 int frame_main(int argc, char** argv, program_body body);
+
+// Runs `body` on the program thread beside the timer and main-loop threads, with no window and
+// no X, until the shutdown ends; returns the code `program_exit` was given instead of ending the
+// process. The caller resets the runtime first (the test fixture does). The timer and main-loop
+// threads are joined; the program thread stays parked for good inside `end`, touching nothing,
+// so the next run starts clean.
+int frame_run_headless(program_body body);
+
+// Milliseconds since start-up, from a high-resolution counter, rounded to the nearest.
+int64_t GetTicks();
+
+// The directory part of the executable's path: cut at the last "\", "/" or ":", keeping a
+// colon (a drive root stays a directory) and keeping a lone leading "/" (the root); empty when
+// the path has no directory part.
+std::string executable_directory_of(const std::string& path);
+
+// The thread bodies and the last step of every orderly exit.
+void MAIN_LOOP();
+void TIMERTHREAD();
+// Ends the process with `code` through the window thread (directly when no window is up); in a
+// headless run it hands the code to `frame_run_headless` and returns.
+void program_exit(int32_t code);
 
 // ---- Statement events, END, shutdown ----
 void evnt(uint32_t line, uint32_t included_line = 0, const char* included_file = nullptr);
@@ -80,3 +127,61 @@ int32_t gui_alert(const char* message, const char* title, const char* buttons);
 
 // Ends the process with the given code without the shutdown handshake (critical errors).
 [[noreturn]] void process_exit_now(int32_t code);
+
+// ---- The statement frame ----
+
+// The epilogue that follows every statement of a program body: release the statement's
+// temporary strings and, only when something is pending, run the event check. A body or routine
+// takes one on entry (which records the temporary-string mark) and ends each statement with it:
+//     statement_frame f;
+//     sub_cls();
+//     f.end(12);
+struct statement_frame {
+    uint32_t mark = strings.vxs_tmp_list_nexti;
+
+    void end(uint32_t line) const {
+        release_temps();
+        if (frame.vxevent.load(std::memory_order_relaxed) != 0) {
+            evnt(line);
+        }
+    }
+    // For a condition: releases the temporaries its evaluation made and returns its value.
+    int32_t release(int32_t value) const { return vxs_release_temps(mark, value); }
+    void release_temps() const {
+        if (strings.vxs_tmp_list_nexti > mark) {
+            vxs_release_temps(mark, 0);
+        }
+    }
+};
+
+// ---- Return points ----
+
+// A call of an internal routine pushes the code of its resume point.
+void return_point_push(uint32_t code);
+// RETURN: takes the resume code (1 resumes after the call, 0 leaves the program body). An empty
+// stack or any other code raises error 3 and gives -1: the statement's event check then shows
+// the error and END follows.
+int32_t return_point_pop();
+// Doubles the stack; error 256 when it cannot grow.
+void more_return_points();
+
+// ---- Requests for the presenter ----
+
+// What the program and the keys ask of the window image: the full-screen setting, its
+// smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
+// full-screen key, consumed by the converter and the presenter.
+struct display_requests_state {
+    std::atomic<int32_t> full_screen{0};       // 0 windowed, 1 stretched, 2 square pixels
+    std::atomic<int32_t> full_screen_set{-1};  // pending setting, -1 when none
+    std::atomic<int32_t> fullscreen_smooth{0};
+    std::atomic<int32_t> fullscreen_allowedmode{0};
+    std::atomic<int32_t> fullscreen_allowedsmooth{0};
+    std::atomic<int32_t> force_display_update{0};
+    // Converter runs counted by the main loop (whether or not it converted); bit 3 is the blink
+    // phase.
+    std::atomic<uint32_t> frame{0};
+    // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
+    std::atomic<int32_t> framebufferobjects_supported{0};
+};
+
+extern display_requests_state display_requests;

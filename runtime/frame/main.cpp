@@ -2,4 +2,6 @@
 #include "editor/editor.h"
 #include "runtime/frame/frame.h"
 
-int main(int argc, char** argv) { return frame_main(argc, argv, VXMAIN); }
+int main(int argc, char** argv) {
+    return frame_main(argc, argv, VXMAIN);
+}

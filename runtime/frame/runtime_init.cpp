@@ -8,12 +8,18 @@
 #include "runtime/strings/strings.h"
 
 frame_state frame;
+display_requests_state display_requests;
 
 void runtime_init() {
     std::destroy_at(&frame);
     std::construct_at(&frame);
+    std::destroy_at(&display_requests);
+    std::construct_at(&display_requests);
     memory_init();
+    files_init();
     strings_init();
     keyboard_init();
     screen_init();
+    text_output_init();
+    presentation_init();
 }

@@ -23,5 +23,20 @@ struct platform_held_keys {
 };
 platform_held_keys platform_query_held_keys();
 
-// The full path of the running executable.
+// The full path of the running executable (empty when the system does not tell).
 std::string platform_executable_path();
+// The current directory, and changing it; false when the directory cannot be entered.
+std::string platform_current_directory();
+bool platform_change_directory(const std::string& directory);
+
+// Makes the window-system library safe for the several threads that each use a connection of
+// their own; called once, before any connection is opened.
+void platform_prepare_threads();
+
+// Hooks into the window's own connection, below the window library's event handling: the
+// window system's close request sets bit 0 of `exit_value` and is swallowed, so the window stays
+// up until the shutdown ends; Pause (and Ctrl+Pause, Break), which the window library does not
+// report, go to `vexa_custom_event`. The hooks run inside the connection's event reading and
+// call no window-system function. Called once on the window thread after the window exists.
+struct _XDisplay;
+void platform_install_window_hooks(_XDisplay* display);

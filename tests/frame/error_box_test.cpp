@@ -16,6 +16,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/platform/message_box.h"
+#include "tests/support/x_session.h"
 
 // The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
 // so they come last.
@@ -61,50 +62,20 @@ class scoped_env {
     std::string old_;
 };
 
-// A private X server on the first free display number from 70 up, ended with the test suite.
+// A private X server of the suite's own (it picks a free display itself), ended with the suite.
 class PrivateDisplay : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
-        for (int number = 70; number < 120 && display_ == nullptr; ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) {
-                continue;
-            }
-            const std::string name = ":" + std::to_string(number);
-            const char* argv[] = {"Xvfb",        name.c_str(), "-screen", "0",
-                                  "1280x800x24", "-nolisten",  "tcp",     nullptr};
-            if (posix_spawnp(&server_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv),
-                             environ) != 0) {
-                return;
-            }
-            for (int waited_ms = 0; waited_ms < 5000 && display_ == nullptr; waited_ms += 50) {
-                std::this_thread::sleep_for(50ms);
-                display_ = XOpenDisplay(name.c_str());
-                if (display_ == nullptr && waitpid(server_, nullptr, WNOHANG) == server_) {
-                    server_ = 0;  // the number was taken after all: try the next one
-                    break;
-                }
-            }
-            if (display_ != nullptr) {
-                display_name_ = name;
-            } else if (server_ != 0) {
-                kill(server_, SIGTERM);
-                waitpid(server_, nullptr, 0);
-                server_ = 0;
-            }
+        server_ = new x_session::xvfb_server();
+        if (server_->started()) {
+            display_ = server_->connection();
+            display_name_ = server_->display_name();
         }
     }
     static void TearDownTestSuite() {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-            display_ = nullptr;
-        }
-        if (server_ != 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-            server_ = 0;
-        }
+        delete server_;
+        server_ = nullptr;
+        display_ = nullptr;
     }
     void SetUp() override {
         if (display_ == nullptr) {
@@ -173,7 +144,7 @@ class PrivateDisplay : public ::testing::Test {
     }
 
     static inline Display* display_ = nullptr;
-    static inline pid_t server_ = 0;
+    static inline x_session::xvfb_server* server_ = nullptr;
     static inline std::string display_name_;
 };
 

@@ -6,6 +6,6 @@
 #include "runtime/frame/frame.h"
 
 class RuntimeTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { runtime_init(); }
 };

@@ -1,0 +1,132 @@
+// The statement event check, END and the parking of the program thread, and the program's small
+// requests to the frame (closing blocked, full screen, the window title).
+#include <chrono>
+#include <thread>
+
+#include "runtime/frame/frame.h"
+#include "runtime/frame/threads.h"
+#include "runtime/frame/window.h"
+#include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
+#include "runtime/strings/strings.h"
+
+namespace {
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Reads INKEY$ once: whether a key was waiting.
+bool inkey_pending() {
+    vxs* key = vxs_inkey();
+    const bool pending = key->length != 0;
+    vxs_free(key);
+    return pending;
+}
+
+}  // namespace
+
+void close_all_files() {
+    gfs_close_all_files();
+}
+
+void evnt(uint32_t line, uint32_t included_line, const char* included_file) {
+    frame.vxevent.store(0);
+    // A pause holds the program body here, at a statement boundary; the shutdown parks it.
+    while (frame.suspend_program.load() != 0 || frame.stop_program.load() != 0) {
+        if (frame.stop_program.load() != 0) {
+            end();
+        }
+        sleep_ms(10);
+    }
+    if (frame.new_error != 0) {
+        error_set_line(line, included_line, included_file);
+        fix_error();  // returns only when the user chose to go on
+        return;
+    }
+    events();
+}
+
+void events() {
+    // The program arms no key, timer or device traps, so there is nothing to dispatch.
+}
+
+void end() {
+    frame.exit_ok.fetch_or(1);
+    while (frame.stop_program.load() == 0) {
+        sleep_ms(16);
+    }
+    if (frame.headless.load()) {
+        headless_park_for_good();
+    }
+    // The process ends from the main-loop thread; this thread never leaves.
+    for (;;) {
+        sleep_ms(16);
+    }
+}
+
+void sub_end() {
+    close_all_files();
+    frame.exit_blocked.store(0);
+    // The prompt goes on the last text row of the visible page.
+    screen.write_page = screen.display_page;
+    screen.write_page_index = screen.display_page_index;
+    const img_struct& page = *screen.display_page;
+    const int32_t last_row = page.text ? page.height : page.height / screen.fontheight[page.font];
+    const uint32_t mark = strings.vxs_tmp_list_nexti;
+    vxg_sub_view_print(last_row, last_row, 1);
+    vxs_print(nothingstring, 1);
+    vxs_print(vxs_new_txt("Press any key to continue"), 0);
+    vxs_release_temps(mark, 0);
+    // Keys typed before the prompt appeared do not dismiss it.
+    while (inkey_pending()) {
+        std::this_thread::yield();
+    }
+    frame.autodisplay.store(1);
+    do {
+        sleep_ms(100);
+        if (frame.stop_program.load() != 0) {
+            end();
+        }
+    } while (!inkey_pending());
+    frame.close_program.store(1);
+    end();
+}
+
+int32_t stop_program_state() {
+    return frame.stop_program.load();
+}
+
+int32_t func__exit() {
+    frame.exit_blocked.store(1);
+    return frame.exit_value.exchange(0);
+}
+
+void sub__fullscreen(int32_t method, int32_t passed) {
+    // Methods 0 and 2 ask for stretched full screen, 3 for square pixels, 1 and 4 for windowed.
+    static constexpr int32_t requested_setting[] = {1, 0, 1, 2, 0};
+    if (frame.new_error != 0) {
+        return;
+    }
+    if (method < 0 || method > 4) {
+        error(5);
+        return;
+    }
+    const int32_t request = requested_setting[method];
+    display_requests.fullscreen_smooth.store(passed & 1);
+    if (request != display_requests.full_screen.load()) {
+        display_requests.full_screen_set.store(request);
+    }
+    display_requests.force_display_update.store(1);
+}
+
+void sub__title(const std::string& text) {
+    if (frame.new_error != 0) {
+        return;
+    }
+    frame.window_title = text;
+    if (window_is_up()) {
+        window_set_title(text);
+    }
+}

@@ -1,0 +1,124 @@
+// The main-loop thread (BIOS tick count, retrace flags, window image refresh, lock-key follow-up
+// and the shutdown handshake), the timer thread, and the last step of every orderly exit.
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+#include "runtime/frame/frame.h"
+#include "runtime/frame/threads.h"
+#include "runtime/frame/window.h"
+#include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
+
+namespace {
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// TIMER: seconds since local midnight, to the millisecond.
+double seconds_since_midnight() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t whole = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    const auto ms_part = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             now - std::chrono::system_clock::from_time_t(whole))
+                             .count();
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms_part / 1000.0;
+}
+
+// The BIOS tick counter at 0040:006C counts 18.2 ticks a second from midnight; only its low three
+// bytes are kept up to date.
+void update_bios_tick_count() {
+    const auto ms =
+        static_cast<int64_t>(std::llround(seconds_since_midnight() * 1000.0)) % 86400000;
+    const auto ticks = static_cast<uint32_t>(static_cast<double>(ms) * 0.0182);
+    memory.cmem[0x46C] = static_cast<uint8_t>(ticks);
+    memory.cmem[0x46D] = static_cast<uint8_t>(ticks >> 8);
+    memory.cmem[0x46E] = static_cast<uint8_t>(ticks >> 16);
+}
+
+// The window image: automatic refresh while `autodisplay` is 1; a program that asked for one
+// frame by hand (-1) gets it and automatic refresh stays off.
+void refresh_window_image() {
+    const int32_t mode = frame.autodisplay.load();
+    if (mode == 1) {
+        display();
+    } else if (mode == -1) {
+        display();
+        frame.autodisplay.store(0);
+    }
+}
+
+void shut_down() {
+    frame.stop_program.store(1);
+    frame.vxevent.store(1);
+    // The program thread acknowledges from `end` (at its next statement boundary or inside a key
+    // wait), the timer thread as soon as it sees the stop.
+    while (frame.exit_ok.load() != 3) {
+        sleep_ms(16);
+    }
+    close_all_files();
+    program_exit(frame.exit_code.load());
+}
+
+}  // namespace
+
+void MAIN_LOOP() {
+    int32_t pass_toggle = 0;
+    for (;;) {
+        if (frame.lock_mainloop.load() == 1) {
+            frame.lock_mainloop.store(2);
+            while (frame.lock_mainloop.load() == 2) {
+                sleep_ms(1);
+            }
+        }
+        if (frame.exit_value.load() != 0 && frame.exit_blocked.load() == 0) {
+            break;
+        }
+        update_bios_tick_count();
+
+        sleep_ms(15);
+        frame.vertical_retrace_happened.store(1);
+        frame.vertical_retrace_in_progress.store(1);
+        sleep_ms(1);
+
+        if (frame.close_program.load() != 0) {
+            frame.lock_mainloop.store(2);
+            break;
+        }
+
+        pass_toggle ^= 1;
+        if (pass_toggle == 1) {
+            refresh_window_image();
+            display_requests.frame.fetch_add(1);
+            frame.vertical_retrace_in_progress.store(0);
+        } else if (!frame.headless.load()) {
+            keyboard_follow_lock_states();
+        }
+        frame.main_loop_passes.fetch_add(1);
+    }
+    shut_down();
+}
+
+void TIMERTHREAD() {
+    // No timer events are armed; the thread's one duty is to acknowledge the shutdown.
+    while (frame.stop_program.load() == 0) {
+        sleep_ms(10);
+    }
+    frame.exit_ok.fetch_or(2);
+}
+
+void program_exit(int32_t code) {
+    if (frame.headless.load()) {
+        headless_hand_back(code);
+        return;
+    }
+    if (window_is_up()) {
+        window_exit_program(code);
+    }
+    process_exit_now(code);
+}

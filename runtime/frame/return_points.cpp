@@ -1,0 +1,46 @@
+// The return-point stack through which the program body calls its internal routine.
+#include <cstdlib>
+
+#include "runtime/frame/frame.h"
+
+void return_point_push(uint32_t code) {
+    if (frame.return_point == nullptr) {
+        error(256);
+        return;
+    }
+    frame.return_point.get()[frame.next_return_point] = code;
+    ++frame.next_return_point;
+    if (frame.next_return_point == frame.return_points) {
+        more_return_points();
+    }
+}
+
+int32_t return_point_pop() {
+    if (frame.next_return_point == 0) {
+        error(3);
+        return -1;
+    }
+    --frame.next_return_point;
+    const uint32_t code = frame.return_point.get()[frame.next_return_point];
+    if (code > 1) {
+        error(3);
+        return -1;
+    }
+    return static_cast<int32_t>(code);
+}
+
+void more_return_points() {
+    if (frame.return_points > 2147483647u) {
+        error(256);
+        return;
+    }
+    const uint32_t doubled = frame.return_points * 2;
+    void* grown = std::realloc(frame.return_point.get(), size_t{doubled} * sizeof(uint32_t));
+    if (grown == nullptr) {
+        error(256);  // critical: the process ends with its box
+        return;
+    }
+    frame.return_point.release();
+    frame.return_point.reset(static_cast<uint32_t*>(grown));
+    frame.return_points = doubled;
+}

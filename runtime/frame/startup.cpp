@@ -1,0 +1,102 @@
+// Process start-up: the clock, the runtime tables, the executable's directory, the command line,
+// the keyboard seeding, the window, and the four threads.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include <signal.h>
+
+#include "runtime/frame/frame.h"
+#include "runtime/frame/threads.h"
+#include "runtime/frame/window.h"
+#include "runtime/input/input.h"
+#include "runtime/platform/platform.h"
+#include "runtime/strings/strings.h"
+
+namespace {
+
+using ticks_clock = std::chrono::steady_clock;
+
+std::atomic<ticks_clock::rep> ticks_origin{ticks_clock::now().time_since_epoch().count()};
+
+// A division by zero that reaches the processor is critical: `error` shows its box and ends the
+// process, so the faulting instruction never runs again.
+void on_arithmetic_fault(int) {
+    error(11);
+}
+
+void install_arithmetic_fault_handler() {
+    struct sigaction action {};
+    action.sa_handler = on_arithmetic_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+}
+
+std::string joined_arguments(int argc, char** argv) {
+    std::string joined;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            joined += ' ';
+        }
+        joined += argv[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+void start_ticks() {
+    ticks_origin.store(ticks_clock::now().time_since_epoch().count());
+}
+
+int64_t GetTicks() {
+    const ticks_clock::duration since_start{ticks_clock::now().time_since_epoch().count() -
+                                            ticks_origin.load()};
+    const double ms = std::chrono::duration<double, std::milli>(since_start).count();
+    return static_cast<int64_t>(std::llround(ms));
+}
+
+std::string executable_directory_of(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    if (cut == std::string::npos) {
+        return {};  // no directory part: stay where we are
+    }
+    if (path[cut] == ':' || cut == 0) {
+        return path.substr(0, cut + 1);  // "C:" and "/" stay directories
+    }
+    return path.substr(0, cut);
+}
+
+void run_program_body(program_body body) {
+    set_program_float_mode();
+    install_arithmetic_fault_handler();
+    body();
+    sub_end();
+}
+
+int frame_main(int argc, char** argv, program_body body) {
+    start_ticks();
+    platform_prepare_threads();
+    runtime_init();
+
+    frame.start_directory = platform_current_directory();
+    const std::string exe_dir = executable_directory_of(platform_executable_path());
+    if (!exe_dir.empty()) {
+        platform_change_directory(exe_dir);
+    }
+
+    frame.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    frame.command_string = joined_arguments(argc, argv);
+
+    keyboard_seed_from_platform();
+    // Screen mode 0 is already set: runtime_init() ends with the start-up screen.
+
+    if (!window_presetup(argc, argv)) {
+        return 1;
+    }
+
+    std::thread(run_program_body, body).detach();
+    std::thread(TIMERTHREAD).detach();
+    run_window_loop(argc, argv);
+}

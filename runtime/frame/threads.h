@@ -1,0 +1,22 @@
+// The frame's private pieces shared by start-up, the headless runner and the thread bodies.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/frame/frame.h"
+
+// The program thread's body: the floating-point set-up and the arithmetic-fault handler, then
+// `body`; a body that runs off its end ends like END.
+[[noreturn]] void run_program_body(program_body body);
+
+// Restarts the `GetTicks` clock at zero (first start-up step).
+void start_ticks();
+
+// A headless run's program thread, parked in `end` once the shutdown has begun: tells the runner
+// and never wakes again.
+[[noreturn]] void headless_park_for_good();
+// A headless run's `program_exit`: hands the code to the runner.
+void headless_hand_back(int32_t code);
+
+// Closes every open file: END and the shutdown both do.
+void close_all_files();

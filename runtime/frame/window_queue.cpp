@@ -1,0 +1,73 @@
+// The window-message queue: one-shot completions, queueing from any thread, and the window
+// thread's pass that executes the requests.
+#include <new>
+
+#include "runtime/frame/frame.h"
+#include "runtime/frame/window.h"
+
+window_queue_state window_queue;
+
+void completion::wait() {
+    std::unique_lock lock(mutex);
+    finished_changed.wait(lock, [this] { return finished; });
+}
+
+void completion::finish() {
+    const std::lock_guard lock(mutex);
+    finished = true;
+    finished_changed.notify_all();
+}
+
+bool window_is_up() {
+    return window_queue.window_up.load();
+}
+
+void window_queue_set_accepting(bool accepting) {
+    window_queue.window_up.store(accepting);
+}
+
+void queue_window_message(glut_message* message) {
+    {
+        const std::lock_guard lock(window_queue.mutex);
+        if (window_queue.window_up.load()) {
+            window_queue.messages.push_back(message);
+            return;
+        }
+    }
+    if (message->done != nullptr) {
+        message->done->finish();
+    } else {
+        delete message;
+    }
+}
+
+void process_window_queue() {
+    const std::lock_guard lock(window_queue.mutex);
+    window_refresh_cached_values(window_queue.cached);
+    while (!window_queue.messages.empty()) {
+        glut_message* message = window_queue.messages.front();
+        window_queue.messages.pop_front();
+        completion* done = message->done;
+        message->execute();
+        if (done != nullptr) {
+            done->finish();  // the sender owns the message
+        } else {
+            delete message;
+        }
+    }
+}
+
+void window_set_title(const std::string& text) {
+    auto* message = new (std::nothrow) glut_message_set_window_title(text, nullptr);
+    if (message != nullptr) {
+        queue_window_message(message);
+    }
+}
+
+void window_exit_program(int32_t code) {
+    completion done;
+    glut_message_exit_program message(code, &done);
+    queue_window_message(&message);
+    done.wait();
+    process_exit_now(code);
+}

@@ -1,0 +1,105 @@
+// Hooks on the window's own X connection: the window system's close request, and the Pause and
+// Break keys that the window library does not report.
+#include <atomic>
+#include <vector>
+
+#include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
+#include "runtime/platform/platform.h"
+// Xlibint.h, which the hooks need, defines min and max as macros: it comes after everything else.
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/keysym.h>
+#undef min
+#undef max
+
+namespace {
+
+// Looked up once before the hooks go in: inside a hook no X function may be called.
+Atom wm_protocols = None;
+Atom wm_delete_window = None;
+unsigned int pause_keycode = 0;
+unsigned int break_keycode = 0;
+
+using wire_converter = Bool (*)(Display*, XEvent*, xEvent*);
+wire_converter previous_client_message = nullptr;
+wire_converter previous_key_press = nullptr;
+wire_converter previous_key_release = nullptr;
+
+constexpr uint32_t pause_key_code = 100019;
+constexpr uint32_t break_key_code = 100318;
+// The code sent with the last press, so that its release names the same key.
+std::atomic<uint32_t> pressed_pause_or_break{pause_key_code};
+
+constexpr int32_t key_down = 1;
+constexpr int32_t key_up = 2;
+
+bool is_close_request(const XEvent* event) {
+    return event->xclient.message_type == wm_protocols && event->xclient.format == 32 &&
+           static_cast<Atom>(event->xclient.data.l[0]) == wm_delete_window;
+}
+
+Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = previous_client_message(display, event, wire);
+    if (keep && is_close_request(event)) {
+        // The window stays up: the main loop runs the shutdown and ends the process.
+        frame.exit_value.fetch_or(1);
+        return False;
+    }
+    return keep;
+}
+
+bool is_pause_key(const XEvent* event) {
+    const unsigned int keycode = event->xkey.keycode;
+    return keycode != 0 && (keycode == pause_keycode || keycode == break_keycode);
+}
+
+Bool on_key_press(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = previous_key_press(display, event, wire);
+    if (keep && is_pause_key(event)) {
+        const bool ctrl_held = (event->xkey.state & ControlMask) != 0;
+        const uint32_t code = ctrl_held ? break_key_code : pause_key_code;
+        pressed_pause_or_break.store(code);
+        vexa_custom_event(key_down, code);
+    }
+    return keep;
+}
+
+Bool on_key_release(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = previous_key_release(display, event, wire);
+    if (keep && is_pause_key(event)) {
+        vexa_custom_event(key_up, pressed_pause_or_break.load());
+    }
+    return keep;
+}
+
+}  // namespace
+
+void platform_install_window_hooks(_XDisplay* display) {
+    if (display == nullptr) {
+        return;
+    }
+    wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    pause_keycode = XKeysymToKeycode(display, XK_Pause);
+    break_keycode = XKeysymToKeycode(display, XK_Break);
+    // The converter takes the connection's lock itself; nothing may hold it around this.
+    previous_client_message = XESetWireToEvent(display, ClientMessage, on_client_message);
+    previous_key_press = XESetWireToEvent(display, KeyPress, on_key_press);
+    previous_key_release = XESetWireToEvent(display, KeyRelease, on_key_release);
+
+    // A close request may already have been read (any round trip reads what has arrived)
+    // before the hook was there: take it out of the queue here, keep every other message.
+    std::vector<XEvent> others;
+    XEvent event{};
+    while (XCheckTypedEvent(display, ClientMessage, &event)) {
+        if (is_close_request(&event)) {
+            frame.exit_value.fetch_or(1);
+        } else {
+            others.push_back(event);
+        }
+    }
+    for (auto e = others.rbegin(); e != others.rend(); ++e) {
+        XPutBackEvent(display, &*e);
+    }
+}

@@ -1,0 +1,264 @@
+// The program frame run headless: statement events with their line numbers, the error box's No
+// through the shutdown handshake, close requests, the pause, and RETURN without a call.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
+#include "runtime/platform/message_box.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The boxes a run showed, answered with `answer`.
+struct box_log {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    std::vector<std::string> titles;
+    int32_t answer = 1;
+};
+
+box_log boxes;
+
+int32_t record_box(const char* message, const char* title, const char*) {
+    const std::lock_guard lock(boxes.mutex);
+    boxes.messages.emplace_back(message);
+    boxes.titles.emplace_back(title);
+    return boxes.answer;
+}
+
+// A fresh runtime and a box that answers without a dialog.
+class HeadlessFrame : public RuntimeTest {
+   protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        {
+            const std::lock_guard lock(boxes.mutex);
+            boxes.messages.clear();
+            boxes.titles.clear();
+            boxes.answer = 1;
+        }
+        previous_handler_ = message_box_set_test_handler(record_box);
+        frame.program_path = "/games/KOREL.EXE";
+        // A user who answers END's prompt with a key once it shows on the last row.
+        answering_ = true;
+        end_prompt_answerer_ = std::thread([this] {
+            const uint8_t* last_row = memory.cmem + 0xB8000 + 24 * 80 * 2;
+            while (answering_.load()) {
+                if (last_row[0] == 'P' && last_row[2] == 'r') {
+                    keydown_ascii('x');
+                    keyup_ascii('x');
+                    return;
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+    }
+    void TearDown() override {
+        answering_.store(false);
+        end_prompt_answerer_.join();
+        message_box_set_test_handler(previous_handler_);
+    }
+
+    static void answer_boxes_with(int32_t answer) {
+        const std::lock_guard lock(boxes.mutex);
+        boxes.answer = answer;
+    }
+
+   private:
+    message_box_handler previous_handler_ = nullptr;
+    std::atomic<bool> answering_{false};
+    std::thread end_prompt_answerer_;
+};
+
+// Runs `action` on a thread of its own beside the headless run (which blocks the test thread).
+class beside_the_run {
+   public:
+    template <typename Action>
+    explicit beside_the_run(Action action) : thread_(action) {}
+    ~beside_the_run() { thread_.join(); }
+
+   private:
+    std::thread thread_;
+};
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A body that waits the way a key wait does: short sleeps, a statement boundary after each.
+void waiting_body() {
+    const statement_frame f;
+    for (;;) {
+        std::this_thread::sleep_for(10ms);
+        f.end(7);
+    }
+}
+
+std::atomic<bool> body_went_on{false};
+std::atomic<uint64_t> statements_run{0};
+
+}  // namespace
+
+TEST_F(HeadlessFrame, shows_each_pending_error_with_the_line_of_its_statement) {
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        error(5);
+        f.end(10);
+        f.end(15);  // nothing pending: no box
+        error(53);
+        error(9);  // a second error in one statement is dropped
+        f.end(20);
+        error(61);
+        f.end(30);
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(boxes.messages, (std::vector<std::string>{
+                                  "Line: 10 (in main module)\nIllegal function call\nContinue?",
+                                  "Line: 20 (in main module)\nFile not found\nContinue?",
+                                  "Line: 30 (in main module)\nDisk full\nContinue?",
+                              }));
+    EXPECT_EQ(frame.new_error, 0);  // every Yes cleared its error
+}
+
+TEST_F(HeadlessFrame, no_in_the_error_box_ends_through_the_shutdown_with_exit_code_0) {
+    answer_boxes_with(0);
+    body_went_on = false;
+
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        error(53);
+        f.end(44);
+        body_went_on = true;
+        f.end(45);
+    });
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(boxes.titles.size(), 1u);
+    EXPECT_EQ(boxes.titles[0], "Unhandled Error #53 - KOREL.EXE");
+    EXPECT_FALSE(body_went_on);
+    EXPECT_EQ(frame.close_program.load(), 1);
+    EXPECT_EQ(frame.stop_program.load(), 1);
+    EXPECT_EQ(frame.exit_ok.load(), 3);  // both the program and the timer thread acknowledged
+}
+
+TEST_F(HeadlessFrame, close_request_while_the_body_waits_ends_it_within_two_main_loop_passes) {
+    std::atomic<uint64_t> passes_at_request{0};
+    const beside_the_run requester([&] {
+        ASSERT_TRUE(wait_for([] { return frame.main_loop_passes.load() >= 3; }));
+        passes_at_request = frame.main_loop_passes.load();
+        frame.exit_value.fetch_or(1);
+    });
+
+    const int code = frame_run_headless(waiting_body);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_LE(frame.main_loop_passes.load() - passes_at_request.load(), 2u);
+    EXPECT_EQ(frame.exit_ok.load(), 3);
+    EXPECT_TRUE(boxes.messages.empty());
+}
+
+TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_released) {
+    statements_run = 0;
+    const beside_the_run controller([] {
+        ASSERT_TRUE(wait_for([] { return statements_run.load() > 10; }));
+        frame.suspend_program.fetch_or(1);
+        frame.vxevent.store(1);
+        std::this_thread::sleep_for(30ms);
+        const uint64_t held_at = statements_run.load();
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(statements_run.load(), held_at);
+
+        frame.suspend_program.store(0);
+        EXPECT_TRUE(wait_for([&] { return statements_run.load() > held_at + 5; }));
+
+        // A close request still ends a paused program.
+        frame.suspend_program.fetch_or(1);
+        frame.vxevent.store(1);
+        frame.exit_value.fetch_or(1);
+    });
+
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        for (;;) {
+            statements_run.fetch_add(1);
+            f.end(5);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(frame.exit_ok.load(), 3);
+}
+
+TEST_F(HeadlessFrame, return_without_a_call_raises_error_3_and_then_end_follows) {
+    body_went_on = false;
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        const int32_t resume = return_point_pop();
+        f.end(60);
+        if (resume < 0) {
+            sub_end();
+        }
+        body_went_on = true;
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{
+                                  "Line: 60 (in main module)\nRETURN without GOSUB\nContinue?"});
+    EXPECT_EQ(frame.close_program.load(), 1);  // END closed the program
+    EXPECT_FALSE(body_went_on);
+}
+
+TEST_F(HeadlessFrame, a_body_that_runs_off_its_end_ends_like_end) {
+    const int code = frame_run_headless([] {});
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(frame.close_program.load(), 1);
+    EXPECT_EQ(frame.exit_ok.load(), 3);
+}
+
+TEST_F(HeadlessFrame, main_loop_answers_the_lock_and_idles_until_it_is_released) {
+    statements_run = 0;
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        frame.lock_mainloop.store(1);
+        EXPECT_TRUE(wait_for([] { return frame.lock_mainloop.load() == 2; }));
+        const uint64_t passes = frame.main_loop_passes.load();
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(frame.main_loop_passes.load(), passes);  // no pass while locked
+
+        frame.lock_mainloop.store(0);
+        EXPECT_TRUE(wait_for([&] { return frame.main_loop_passes.load() > passes; }));
+        f.end(3);
+    });
+
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(HeadlessFrame, division_by_zero_in_the_body_is_critical_and_exits_with_code_1) {
+    EXPECT_EXIT(frame_run_headless([] {
+                    // Both volatile, so that the processor really divides.
+                    volatile int32_t dividend = 7;
+                    volatile int32_t zero = 0;
+                    volatile int32_t quotient = dividend / zero;
+                    (void)quotient;
+                }),
+                ::testing::ExitedWithCode(1), "");
+}

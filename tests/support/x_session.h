@@ -1,0 +1,119 @@
+// What window tests share: a private X server on a free display, programs started on it, their
+// windows found by title, pixels read back, keys sent with XTest and close requests sent as a
+// window manager would. Xlib's macros (Bool, None, Status, ...) clash with some test headers:
+// include this one after <gtest/gtest.h>.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <sys/types.h>
+
+namespace x_session {
+
+using namespace std::chrono_literals;
+
+// An Xvfb server of the test's own. It picks a free display number itself, so tests can run in
+// parallel; the server is ended when the object goes.
+class xvfb_server {
+   public:
+    explicit xvfb_server(int width = 1280, int height = 800);
+    ~xvfb_server();
+    xvfb_server(const xvfb_server&) = delete;
+    xvfb_server& operator=(const xvfb_server&) = delete;
+
+    bool started() const { return connection_ != nullptr; }
+    // ":N", for DISPLAY.
+    const std::string& display_name() const { return display_name_; }
+    // The test's own client connection to the server.
+    Display* connection() const { return connection_; }
+
+   private:
+    pid_t pid_ = -1;
+    std::string display_name_;
+    Display* connection_ = nullptr;
+};
+
+// A program started for a test with DISPLAY set and, when given, its own current directory. A
+// program still running when the object goes is killed.
+class launched_program {
+   public:
+    launched_program(const std::string& path, const std::vector<std::string>& arguments,
+                     const std::string& display, const std::string& directory = "");
+    ~launched_program();
+    launched_program(const launched_program&) = delete;
+    launched_program& operator=(const launched_program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Whether the process is still there (not yet exited).
+    bool running();
+    // Its exit code once it has exited within `timeout` (128 + signal when killed by one), or
+    // nothing when it still runs.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+    // The process's current directory as the system shows it.
+    std::string current_directory() const;
+
+   private:
+    pid_t pid_ = -1;
+    std::optional<int> exit_code_;
+};
+
+// The top-level window whose title is `title`, once it is mapped (None after `timeout`).
+Window find_window(Display* display, const std::string& title,
+                   std::chrono::milliseconds timeout = 5s);
+// The top-level window whose title starts with `prefix`, for programs that change their title.
+Window find_window_titled(Display* display, const std::string& prefix,
+                          std::chrono::milliseconds timeout = 5s);
+// Whether the window still exists on the server.
+bool window_exists(Display* display, Window window);
+std::string window_title(Display* display, Window window);
+
+struct window_size {
+    int width = 0;
+    int height = 0;
+};
+window_size size_of(Display* display, Window window);
+
+// The window's pixels as 0xRRGGBB, row by row, top row first. The server reads only a window
+// that lies wholly on the screen: a window placed partly off it (a program's window starts at
+// -1,-1 when no window manager places it) gives nothing; move it first.
+std::vector<uint32_t> read_pixels(Display* display, Window window);
+// Moves the window to x, y of the screen and waits until the server has done it.
+void move_window(Display* display, Window window, int x, int y);
+
+// Sends what a window manager sends when the user closes the window: WM_PROTOCOLS with
+// WM_DELETE_WINDOW.
+void send_close_request(Display* display, Window window);
+
+// Gives the window the keyboard focus (without a window manager nobody else does).
+void focus_window(Display* display, Window window);
+// Presses and releases a key through XTest, holding the given modifier keys around it.
+void tap_key(Display* display, KeySym key, const std::vector<KeySym>& modifiers = {});
+void press_key(Display* display, KeySym key);
+void release_key(Display* display, KeySym key);
+
+// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        struct timespec pause {
+            0, 5'000'000
+        };
+        nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace x_session
