@@ -2,6 +2,158 @@
 // and page copies.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// ---- Surfaces ----
+
+// `flags` bits of a surface.
+inline constexpr uint32_t FLAG_OWNS_PALETTE =
+    1;                                           // `palette` is this surface's own and goes with it
+inline constexpr uint32_t FLAG_SCREEN_PAGE = 2;  // a page of the current screen
+inline constexpr uint32_t FLAG_OWNS_DATA = 4;    // `data` is this surface's own and goes with it
+
+// One surface: a screen page or an off-screen image. A text page keeps two bytes per cell
+// (character, then attribute) row by row; every legacy graphics mode keeps one byte per pixel,
+// whatever its colour depth, so a pixel or a cell is one multiplication away. The record costs
+// about 170 bytes; the table keeps 4096 of them from the start.
+//
+// The fields from `view_x1` through `draw_step_scale` are the per-page drawing state: switching
+// the active page of a graphics screen carries them over as one block (`page_state_block_copy`).
+struct img_struct {
+    void* mem_lock = nullptr;      // lock record of the memory-block facility; none on our road
+    uint64_t mem_lock_serial = 0;  // 0 = no lock
+    uint8_t valid = 0;             // 1 while the slot holds a live surface
+    uint8_t text = 0;              // 1 for a text page (cells), 0 for pixels
+    uint8_t console = 0;           // 1 for the host console's surface
+    uint16_t width = 0;            // pixels; columns on a text page
+    uint16_t height = 0;           // pixels; rows on a text page
+    uint8_t bytes_per_pixel = 0;   // 1 legacy graphics, 2 text, 4 for 32-bit surfaces
+    uint8_t bits_per_pixel = 0;    // 1, 2, 4, 8; 16 text; 32
+    uint32_t pixel_mask = 0;       // (1 << bits_per_pixel) - 1, or 0xFFFFFFFF at 32 bits
+    uint16_t mode = 0;             // 0, 1, 2, 7..13, 32 or 256
+    uint32_t color = 0;            // foreground: palette index, or 0xAARRGGBB at 32 bits
+    uint32_t background_color = 0;
+    uint32_t pen_color = 0;  // colour of the drawing statements
+    uint32_t font = 0;       // indexes fontwidth, fontheight, fontflags
+    int16_t top_row = 0;     // text viewport, 1-based, inclusive
+    int16_t bottom_row = 0;
+    int16_t cursor_x = 0;  // text cursor column, 1-based
+    int16_t cursor_y = 0;  // text cursor row, 1-based
+    uint8_t cursor_show = 0;
+    uint8_t cursor_firstvalue = 0;  // cursor start scan line 0..31
+    uint8_t cursor_lastvalue = 0;   // cursor stop scan line 0..31
+    uint8_t* data = nullptr;        // width*height*bytes_per_pixel bytes, row-major
+    uint32_t flags = 0;
+    uint32_t* palette = nullptr;  // 256 entries 0xAARRGGBB; none at 32 bits
+    int32_t clear_color = 0;      // transparent colour of image operations, -1 none
+    uint8_t no_blend = 0;
+    uint8_t pending_wrap =
+        0;                  // 1: a line end is due before the next output; 2: the same after LOCATE
+    uint8_t printmode = 0;  // glyph painting: 1 foreground, 2 background, 3 both
+    // ---- page state block ----
+    int32_t view_x1 = 0;  // graphics viewport, inclusive pixel corners
+    int32_t view_y1 = 0;
+    int32_t view_x2 = 0;
+    int32_t view_y2 = 0;
+    int32_t view_offset_x = 0;
+    int32_t view_offset_y = 0;
+    float x = 0.0f;  // last graphics point, logical coordinates
+    float y = 0.0f;
+    uint8_t clipping_or_scaling = 0;  // 0 none, 1 viewport, 2 logical window
+    float scaling_x = 0.0f;
+    float scaling_y = 0.0f;
+    float scaling_offset_x = 0.0f;
+    float scaling_offset_y = 0.0f;
+    float window_x1 = 0.0f;
+    float window_y1 = 0.0f;
+    float window_x2 = 0.0f;
+    float window_y2 = 0.0f;
+    double draw_angle = 0.0;       // DRAW rotation in degrees
+    double draw_step_scale = 0.0;  // DRAW step scale factor
+};
+
+// Copies the drawing state block (`view_x1` .. `draw_step_scale`) from one surface to another.
+void page_state_block_copy(img_struct* to, const img_struct* from);
+
+// ---- Fonts and palettes ----
+
+// Font numbers name the cell geometry of a built-in font: 8 (8x8), 14 (8x14), 16 (8x16) and the
+// doubled-width 9 (16x8), 15 (16x14), 17 (16x16). Larger numbers are loaded fonts.
+inline constexpr int32_t font_table_size = 64;
+inline constexpr int32_t fontflags_fixed_pitch = 16;
+
+// ---- The screen state ----
+
+// Everything that makes up the screen: the surface table with its free stack, the screen-page
+// table with the visible, output and input pages, the settings WIDTH leaves for the next text
+// screen, the built-in palettes and font metrics, and the hand-shake with the converter.
+// `runtime_init` value-initialises it and `screen_init` builds the start-up screen.
+struct screen_state {
+    // Surface table: slots 0 and 1 stay reserved so that handles 0 and -1 name no surface. It
+    // grows in blocks of 4096 records at its end, where a deque moves no record: a pointer to a
+    // surface (the visible page the converter reads on another thread, too) stays good.
+    std::deque<img_struct> img;
+    int32_t nimg = 0;           // capacity of `img`
+    int32_t nextimg = 0;        // next never-used slot
+    std::vector<int32_t> fimg;  // stack of freed slots
+    int32_t nfimg = 0;          // capacity of `fimg`
+    int32_t lastfimg = -1;      // top of `fimg`, -1 when empty
+
+    // Screen pages: slot of each page number, 0 = not made yet.
+    std::vector<int32_t> page = std::vector<int32_t>(1, 0);
+    int32_t pages = 1;
+    img_struct* display_page = nullptr;  // the visible page
+    int32_t display_page_index = 0;
+    img_struct* write_page = nullptr;  // the output page of text and graphics statements
+    int32_t write_page_index = 0;
+    img_struct* read_page = nullptr;  // the input page of POINT and GET
+    int32_t read_page_index = 0;
+    int32_t sub_screen_keep_page0 = 0;  // page 0 is the program's surface, not ours to free
+    int32_t last_active_page = 0;       // active page number of the last page switch
+
+    // Text geometry WIDTH leaves for the next rebuild of the text screen, -1 = not set.
+    int32_t sub_screen_width_in_characters = -1;
+    int32_t sub_screen_height_in_characters = -1;
+    int32_t sub_screen_font = -1;
+
+    // 1 until the first real screen change: a LOCATE to rows 26..50 then turns 80x25 into 80x50.
+    int32_t width8050switch = 1;
+
+    // Cleared on every screen change so that the converter redraws the whole text screen.
+    std::atomic<int32_t> screen_last_valid{0};
+    // Hand-shake around a rebuild: 0 free, 1 asked for by the program thread, 2 granted by the
+    // converter, which leaves the pages alone while it is non-zero.
+    std::atomic<int32_t> lock_display{0};
+    // Set by the frame once every thread runs.
+    std::atomic<int32_t> lock_display_required{0};
+    // Set by the presentation code while its converter runs on the main-loop thread. Without a
+    // converter (headless tests, no window) nobody would ever answer the hand-shake, so a rebuild
+    // waits for the answer only while this is set.
+    std::atomic<int32_t> display_converter_running{0};
+
+    // Built-in colours, alpha 0xFF: the 256-colour default table (its first 16 are the standard
+    // colours) and the 64 EGA colours.
+    uint32_t palette_256[256] = {};
+    uint32_t palette_64[64] = {};
+
+    // Font metrics by font number; width 0 marks a proportional font.
+    int32_t fontwidth[font_table_size] = {};
+    int32_t fontheight[font_table_size] = {};
+    int32_t fontflags[font_table_size] = {};
+
+    // The surfaces' own pixel memory and palettes go with the table.
+    screen_state() = default;
+    screen_state(const screen_state&) = delete;
+    screen_state& operator=(const screen_state&) = delete;
+    ~screen_state();
+};
+
+extern screen_state screen;
+
 // Start-up screen: mode 0, the 80x25 text page in emulated memory, blank, cursor hidden.
 void screen_init();
 
@@ -11,3 +163,225 @@ void display();
 // The presenter's window callbacks (window thread).
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);
+
+// ---- Surface management ----
+int32_t newimg();            // takes a slot and marks it valid; 0 after error 502
+int32_t freeimg(int32_t i);  // 1 when slot i was live and is free now
+int32_t imgframe(uint8_t* memory, int32_t w, int32_t h, int32_t mode);  // 0 on failure
+int32_t imgnew(int32_t w, int32_t h, int32_t mode);                     // 0 on failure
+void imgrevert(int32_t i);
+int32_t selectfont(int32_t font, img_struct* s);
+void restorepalette(img_struct* s);
+void defaultcolors();
+void validatepage(int32_t n);
+// Frees a surface's own memory and palette as its flags say, then its slot.
+void free_surface(int32_t i);
+
+// The surface a handle names: -i is slot i, n >= 0 screen page n (made on demand). An invalid
+// negative handle raises `invalid_handle_error` and gives nullptr.
+img_struct* surface_of_handle(int32_t handle, int32_t invalid_handle_error);
+// The same as a slot index, 0 when the handle names no surface.
+int32_t slot_of_handle(int32_t handle, int32_t invalid_handle_error);
+
+// Glyph pixels of a built-in font: row r of character `code` starts at the result + r * 8, one
+// byte per pixel (0 or 255), 8 source pixels; fonts 16 pixels wide show each pixel twice.
+const uint8_t* font_glyph(uint32_t font, uint8_t code);
+
+// ---- Statements: screen and width ----
+void vxg_screen(int32_t mode, int32_t color_switch, int32_t active_page, int32_t visual_page,
+                int32_t reserved, int32_t passed);
+void vxsub_width(int32_t target, int32_t columns, int32_t rows, int32_t passed);
+
+// ---- Colours, clearing and page copies ----
+void vxg_sub_color(uint32_t fg, uint32_t bg, uint32_t border, int32_t passed);
+void vxg_palette(int32_t attribute, int32_t colour, int32_t passed);
+void sub_cls(int32_t method, uint32_t colour, int32_t passed);
+void sub_clsDest(int32_t method, uint32_t colour, int32_t destination, int32_t passed);
+void sub_pcopy(int32_t source, int32_t destination);
+int32_t func__dest();
+void sub__dest(int32_t handle);
+int32_t func__source();
+void sub__source(int32_t handle);
+int32_t func__newimage(int32_t w, int32_t h, int32_t mode, int32_t passed);
+int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed);
+void sub__freeimage(int32_t handle, int32_t passed);
+
+// ---- Text output ----
+// (printing on the output page, the text cursor, LOCATE, VIEW PRINT and the PRINT statement)
+
+#include <initializer_list>
+
+struct vxs;
+
+// While either switch is set every byte prints as its glyph: `no_control_characters` while the
+// function-key line draws its labels, `no_control_characters2` after _CONTROLCHR OFF.
+struct text_output_state {
+    int32_t no_control_characters = 0;
+    int32_t no_control_characters2 = 0;
+};
+
+extern text_output_state text_output;
+
+// Resets the switches to their start-up values (control characters on).
+void text_output_init();
+
+// PRINT of one string; a non-zero `line_end` finishes with a line end.
+void vxs_print(vxs* text, int32_t line_end);
+// Starts a new line first when `text` would not fit on the rest of the current one.
+void makefit(vxs* text);
+// Paints one character at the cursor without moving it.
+void printchr(int32_t code);
+int32_t chrwidth(uint32_t code);
+// Cursor to the start of the next row, scrolling the text viewport when needed.
+void newline();
+// PRINT's comma: on to the next 14-column print zone.
+void tab();
+// LOCATE: `passed` bits 0..4 flag row, column, cursor, start and stop.
+void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop,
+                    int32_t passed);
+// VIEW PRINT; `passed` 0 = no rows given (the whole screen).
+void vxg_sub_view_print(int32_t top, int32_t bottom, int32_t passed);
+int32_t func_pos(int32_t dummy);
+int32_t func_csrlin();
+// 2 switches control characters off, any other value on.
+void sub__controlchr(int32_t value);
+int32_t func__controlchr();
+// Width of `text` on the output page, or on the surface `handle` names when `passed` bit 0 is
+// set: columns on a text page, pixels on a graphics page.
+int32_t func__printwidth(vxs* text, int32_t handle, int32_t passed);
+
+// One item of a PRINT statement and the separator after it: ';', ',' or 0 for none. A number
+// prints as its text followed by one space.
+struct print_item {
+    vxs* text = nullptr;
+    char separator = 0;
+
+    print_item(vxs* item_text, char separator_after = 0)
+        : text(item_text), separator(separator_after) {}
+    print_item(float number, char separator_after = 0);
+};
+
+// A whole PRINT statement, so that the program body keeps one line per statement:
+//   PRINT TL; FILL; TR;        print_statement({{TL, ';'}, {FILL, ';'}, {TR, ';'}});
+//   PRINT "  "; LEVELNR;       print_statement({{vxs_new_txt("  "), ';'}, {LEVELNR, ';'}});
+//   PRINT                      print_statement({});
+// The items are evaluated before the call; with an error pending nothing is printed.
+void print_statement(std::initializer_list<print_item> items);
+
+// Presentation
+// (the converter that turns the visible page into 32-bit frames, the three-slot exchange of
+// finished frames, the presenter's layout of a frame in the window, and the display statements)
+
+#include <mutex>
+
+// States of a frame slot.
+inline constexpr int32_t FRAME_FREE = 1;
+inline constexpr int32_t FRAME_WRITING = 2;  // the converter is building a frame in it
+inline constexpr int32_t FRAME_READY = 3;    // finished, not yet taken by the presenter
+inline constexpr int32_t FRAME_SHOWN = 4;    // the presenter draws from it
+
+// One slot of the frame exchange: width x height pixels 0xAARRGGBB, top row first. The pixel
+// buffer keeps its largest size, so the converter allocates only when a frame grows.
+struct frame_slot {
+    std::atomic<int32_t> state{FRAME_FREE};
+    std::atomic<uint64_t> order{0};
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+inline constexpr int32_t display_frame_slots = 3;
+
+// The presentation: the frame exchange between the converter (main-loop thread) and the presenter
+// (window thread), the converter's copies of what it converted last, and the presenter's window
+// geometry. The converter owns a slot while it is FRAME_WRITING, the presenter while it is
+// FRAME_SHOWN; every change of a slot's state happens under `display_frame_lock`, so both sides
+// never pick the same slot. The pixel work itself runs outside the lock.
+struct presentation_state {
+    frame_slot display_frame[display_frame_slots];
+    std::mutex display_frame_lock;
+    std::atomic<uint64_t> display_frame_order_next{1};
+    // Order of the last frame the converter finished or discarded, and its value when the
+    // presenter last drew: while the two agree and nothing else changed, nothing is redrawn.
+    std::atomic<uint64_t> last_hardware_display_frame_order{0};
+    std::atomic<uint64_t> last_rendered_hardware_display_frame_order{0};
+
+    // Size of the frame being built.
+    int32_t x_monitor = 0;
+    int32_t y_monitor = 0;
+
+    // The converter's memory of its last conversion (converter only).
+    std::vector<uint8_t> screen_last;  // text cells as last converted
+    int64_t screen_last_size = 0;
+    uint32_t paldata[256] = {};      // palette as last converted
+    std::vector<uint8_t> pixeldata;  // graphics page bytes as last converted
+    int64_t pixeldatasize = 0;
+    int32_t previous_cursor_x = -1;  // cursor cell of the last text frame, 0-based
+    int32_t previous_cursor_y = -1;
+    int32_t previous_cursor_phase = -1;
+    int32_t previous_blink_phase = -1;
+    int32_t previous_blink_enable = -1;
+
+    // 1: attribute bit 7 blinks and backgrounds are 0..7; 0: bit 7 gives backgrounds 8..15.
+    std::atomic<int32_t> H3C0_blink_enable{1};
+    // While set the converter does nothing.
+    std::atomic<int32_t> screen_hide{0};
+
+    // The presenter (window thread only): the frame shown and where it lands in the window.
+    int32_t environment_2d__screen_width = 0;
+    int32_t environment_2d__screen_height = 0;
+    int32_t environment__window_width = 640;
+    int32_t environment__window_height = 400;
+    int32_t environment_2d__screen_x1 = 0;
+    int32_t environment_2d__screen_y1 = 0;
+    int32_t environment_2d__screen_x2 = 0;
+    int32_t environment_2d__screen_y2 = 0;
+    int32_t environment_2d__screen_scaled_width = 0;
+    int32_t environment_2d__screen_scaled_height = 0;
+    float environment_2d__screen_x_scale = 1.0f;
+    float environment_2d__screen_y_scale = 1.0f;
+    int32_t environment_2d__screen_smooth = 0;
+    int32_t environment_2d__letterbox = 0;  // 0 none, 1 bars left and right, 2 above and below
+
+    // Window sizing: the window's current size as the last reshape reported it, and the size it
+    // is kept at while windowed.
+    int32_t display_x = 640;
+    int32_t display_y = 400;
+    int32_t display_x_prev = 640;
+    int32_t display_y_prev = 400;
+    int32_t resize_snapback = 1;
+    int32_t resize_snapback_x = 640;
+    int32_t resize_snapback_y = 400;
+    int32_t resize_pending = 0;
+    int32_t os_resize_event = 0;
+    int32_t resize_auto = 0;
+
+    presentation_state() = default;
+    presentation_state(const presentation_state&) = delete;
+    presentation_state& operator=(const presentation_state&) = delete;
+};
+
+extern presentation_state presentation;
+
+// Back to the start-up state: every slot free and empty, nothing converted yet, the window
+// 640x400 and windowed.
+void presentation_init();
+
+// The presenter's pick of the frame to draw (slot selection of the window thread): the newest
+// ready frame newer than the one shown becomes FRAME_SHOWN and every older finished frame is
+// freed. Returns the slot to draw, or -1 when no frame exists; `newly_shown` tells whether it
+// changed.
+int32_t display_frame_take(bool* newly_shown);
+
+// Places the frame (`environment_2d__screen_width` x `..._height`) in the window
+// (`environment__window_width` x `..._height`) for the full-screen setting in force.
+void prepare_environment_2d();
+// 1: orthographic 2D drawing, one unit per window pixel, origin top left; 0: forget the set-up.
+void set_view(int32_t kind);
+
+// _DISPLAY, _AUTODISPLAY and the full-screen queries.
+void sub__display();
+void sub__autodisplay();
+int32_t func__autodisplay();
+int32_t func__fullscreen();
+int32_t func__fullscreensmooth();

@@ -1,0 +1,133 @@
+// The converter `display`: turns the visible page into a 32-bit frame for the presenter, on the
+// main-loop thread every second pass (or when the program asks for one frame).
+#include "runtime/screen/display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "runtime/frame/frame.h"
+#include "runtime/screen/screen.h"
+
+namespace {
+
+// Mode 10 shows four attributes whose palette entries 4..7 pick a pair of colours from this
+// table: the first row in one half of a blink cycle, the second in the other.
+constexpr uint32_t mode10_blink_table[2][9] = {
+    {0xFF000000, 0xFF000000, 0xFF000000, 0xFFAAAAAA, 0xFFAAAAAA, 0xFFAAAAAA, 0xFFFFFFFF, 0xFFFFFFFF,
+     0xFFFFFFFF},
+    {0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF, 0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF, 0xFF000000, 0xFFAAAAAA,
+     0xFFFFFFFF},
+};
+
+// A rebuild of the screen asked the converter to keep off the pages: say it may go ahead.
+void answer_lock_request() {
+    if (screen.lock_display.load() == 1) {
+        screen.lock_display.store(2);
+        std::this_thread::yield();
+    }
+}
+
+void apply_mode10_blink(img_struct& page) {
+    const int32_t row = (GetTicks() & 512) != 0 ? 1 : 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const uint32_t column = page.palette[4 + i];
+        page.palette[i] = mode10_blink_table[row][column < 9 ? column : 0];
+    }
+}
+
+// A page of one byte per pixel through its palette, or a 32-bit page as it is. Returns true
+// when a new frame was built.
+bool display_pixel_page(img_struct& page, int32_t slot) {
+    presentation_state& p = presentation;
+    const bool truecolour = page.bytes_per_pixel == 4;
+    const int64_t count = static_cast<int64_t>(page.width) * page.height;
+    const int64_t bytes = count * page.bytes_per_pixel;
+    const int32_t colours = truecolour ? 0 : 1 << std::min<int32_t>(page.bits_per_pixel, 8);
+    const size_t palette_bytes = static_cast<size_t>(colours) * sizeof(uint32_t);
+
+    if (page.mode == 10 && page.palette != nullptr) {
+        apply_mode10_blink(page);
+    }
+    if (display_requests.force_display_update.load() == 0 && screen.screen_last_valid.load() != 0 &&
+        p.pixeldatasize == bytes &&
+        (truecolour || std::memcmp(p.paldata, page.palette, palette_bytes) == 0) &&
+        std::memcmp(p.pixeldata.data(), page.data, static_cast<size_t>(bytes)) == 0) {
+        return false;
+    }
+
+    if (p.pixeldatasize != bytes) {
+        p.pixeldata.resize(static_cast<size_t>(bytes));
+        p.pixeldatasize = bytes;
+    }
+    frame_slot& out = p.display_frame[slot];
+    frame_slot_size(out, p.x_monitor, p.y_monitor);
+    uint8_t* kept = p.pixeldata.data();
+    const uint8_t* source = page.data;
+    uint32_t* target = out.pixels.data();
+    if (truecolour) {
+        std::memcpy(kept, source, static_cast<size_t>(bytes));
+        std::memcpy(target, source, static_cast<size_t>(bytes));
+        return true;
+    }
+    std::memcpy(p.paldata, page.palette, palette_bytes);
+    // One pass: keep the byte for the next comparison and look it up in the palette.
+    const uint32_t* pal = p.paldata;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t b = source[i];
+        kept[i] = b;
+        target[i] = pal[b];
+    }
+    return true;
+}
+
+void convert(img_struct& page) {
+    presentation_state& p = presentation;
+    const int32_t slot = display_frame_claim();
+    if (slot < 0) {
+        gui_alert("Software frame buffer: Failed to find available frame", "Alert", "ok");
+        return;
+    }
+
+    bool built = false;
+    if (page.text) {
+        const int32_t cell_width = page.font < font_table_size ? screen.fontwidth[page.font] : 0;
+        const int32_t cell_height = page.font < font_table_size ? screen.fontheight[page.font] : 0;
+        // Only the built-in fixed-pitch fonts draw text cells.
+        if (cell_width > 0 && cell_height > 0 && page.palette != nullptr) {
+            p.x_monitor = page.width * cell_width;
+            p.y_monitor = page.height * cell_height;
+            built = display_text_page(page, slot);
+        }
+    } else if ((page.bytes_per_pixel == 1 && page.palette != nullptr) ||
+               page.bytes_per_pixel == 4) {
+        p.x_monitor = page.width;
+        p.y_monitor = page.height;
+        built = display_pixel_page(page, slot);
+    }
+
+    if (built) {
+        display_requests.force_display_update.store(0);
+        screen.screen_last_valid.store(1);
+        display_frame_publish(slot);
+    } else {
+        display_frame_discard(slot);
+    }
+}
+
+}  // namespace
+
+void display() {
+    // While this is set a screen rebuild waits for the answer below before it frees any page.
+    screen.display_converter_running.store(1);
+    answer_lock_request();
+    if (presentation.screen_hide.load() == 0 && screen.lock_display.load() == 0 &&
+        screen.display_page != nullptr && screen.display_page->data != nullptr) {
+        convert(*screen.display_page);
+    }
+    answer_lock_request();
+    screen.display_converter_running.store(0);
+    if (frame.autodisplay.load() == -1) {
+        frame.autodisplay.store(0);
+    }
+}

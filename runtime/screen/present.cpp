@@ -1,0 +1,332 @@
+// The presenter on the window thread: takes the newest finished frame, keeps the window the
+// frame's size or applies the full-screen setting, uploads the frame as a texture and draws it
+// scaled and letter-boxed; the reshape callback and the 2D view.
+#include <GL/glew.h>
+// glew.h must come first.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include "runtime/frame/frame.h"
+#include "runtime/screen/screen.h"
+
+namespace {
+
+// A texture made from a frame. `texture_width` and `texture_height` are the texture's own size,
+// larger than the frame's when it had to be padded to powers of two.
+struct hardware_img {
+    bool valid = false;
+    GLuint texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t texture_width = 0;
+    int32_t texture_height = 0;
+};
+
+constexpr int32_t hardware_img_count = 4;
+hardware_img hardware_imgs[hardware_img_count];
+
+// The texture of the frame drawn now and the frame it came from.
+int32_t software_screen_hardware_frame = -1;
+uint64_t software_screen_hardware_frame_order = 0;
+
+int32_t view_kind = 0;
+bool in_display_request = false;
+
+uint32_t next_power_of_two(uint32_t v) {
+    uint32_t p = 1;
+    while (p < v) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// The frame at the top left of a power-of-two buffer, its last column repeated once to the right
+// and its last row once below, so that filtering at the frame's edge sees no stray texels.
+void pad_to_power_of_two(const uint32_t* pixels, int32_t w, int32_t h, int32_t pw, int32_t ph,
+                         std::vector<uint32_t>& padded) {
+    padded.assign(static_cast<size_t>(pw) * ph, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(&padded[static_cast<size_t>(y) * pw], &pixels[static_cast<size_t>(y) * w],
+                    static_cast<size_t>(w) * sizeof(uint32_t));
+        if (w < pw) {
+            padded[static_cast<size_t>(y) * pw + w] = pixels[static_cast<size_t>(y) * w + w - 1];
+        }
+    }
+    if (h < ph) {
+        std::memcpy(&padded[static_cast<size_t>(h) * pw], &padded[static_cast<size_t>(h - 1) * pw],
+                    static_cast<size_t>(pw) * sizeof(uint32_t));
+    }
+}
+
+}  // namespace
+
+// Makes a texture of width x height pixels 0xAARRGGBB (in memory the bytes B, G, R, A); -1 when
+// no record is free.
+int32_t new_hardware_img(int32_t width, int32_t height, const uint32_t* pixels, int32_t) {
+    int32_t handle = -1;
+    for (int32_t i = 0; i < hardware_img_count; ++i) {
+        if (!hardware_imgs[i].valid) {
+            handle = i;
+            break;
+        }
+    }
+    if (handle < 0) {
+        return -1;
+    }
+    hardware_img& h = hardware_imgs[handle];
+    h = hardware_img{};
+    h.valid = true;
+    h.width = width;
+    h.height = height;
+    h.texture_width = width;
+    h.texture_height = height;
+    glGenTextures(1, &h.texture);
+    glBindTexture(GL_TEXTURE_2D, h.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    if (glGetError() == GL_NO_ERROR) {
+        return handle;
+    }
+    // An implementation without non-power-of-two textures gets a padded copy.
+    const auto pw = static_cast<int32_t>(next_power_of_two(static_cast<uint32_t>(width)));
+    const auto ph = static_cast<int32_t>(next_power_of_two(static_cast<uint32_t>(height)));
+    static std::vector<uint32_t> padded;
+    pad_to_power_of_two(pixels, width, height, pw, ph, padded);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw, ph, 0, GL_BGRA, GL_UNSIGNED_BYTE, padded.data());
+    if (glGetError() == GL_NO_ERROR) {
+        h.texture_width = pw;
+        h.texture_height = ph;
+        return handle;
+    }
+    const GLint failed =
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    if (failed != 0) {
+        char message[64];
+        std::snprintf(message, sizeof(message), "gluBuild2DMipmaps failed: %i", failed);
+        gui_alert(message, "Alert", "ok");
+    }
+    return handle;
+}
+
+void free_hardware_img(int32_t handle) {
+    if (handle < 0 || handle >= hardware_img_count || !hardware_imgs[handle].valid) {
+        return;
+    }
+    glDeleteTextures(1, &hardware_imgs[handle].texture);
+    hardware_imgs[handle] = hardware_img{};
+}
+
+// Draws the texture's frame (0, 0)-(width - 1, height - 1) into the destination rectangle.
+void hardware_img_put(int32_t handle) {
+    if (handle < 0) {
+        gui_alert("Invalid software_screen_hardware_frame!!", "Alert", "ok");
+        return;
+    }
+    if (handle >= hardware_img_count || !hardware_imgs[handle].valid) {
+        gui_alert("Invalid software_screen_hardware_frame!", "Alert", "ok");
+        return;
+    }
+    const presentation_state& p = presentation;
+    const hardware_img& h = hardware_imgs[handle];
+    const float xs = p.environment_2d__screen_x_scale;
+    const float ys = p.environment_2d__screen_y_scale;
+    const float x1 = std::lround(0.0f * xs) + static_cast<float>(p.environment_2d__screen_x1);
+    const float y1 = std::lround(0.0f * ys) + static_cast<float>(p.environment_2d__screen_y1);
+    const float w = std::floor(static_cast<float>(h.width) * xs + 0.99f);
+    const float hh = std::floor(static_cast<float>(h.height) * ys + 0.99f);
+    const float s1 = 0.01f / static_cast<float>(h.texture_width);
+    const float t1 = 0.01f / static_cast<float>(h.texture_height);
+    const float s2 = (static_cast<float>(h.width) - 1.0f + 0.99f) / h.texture_width;
+    const float t2 = (static_cast<float>(h.height) - 1.0f + 0.99f) / h.texture_height;
+    const GLint filter = p.environment_2d__screen_smooth ? GL_LINEAR : GL_NEAREST;
+
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, h.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(s1, t1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(s2, t1);
+    glVertex2f(x1 + w, y1);
+    glTexCoord2f(s1, t2);
+    glVertex2f(x1, y1 + hh);
+    glTexCoord2f(s2, t1);
+    glVertex2f(x1 + w, y1);
+    glTexCoord2f(s2, t2);
+    glVertex2f(x1 + w, y1 + hh);
+    glTexCoord2f(s1, t2);
+    glVertex2f(x1, y1 + hh);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+namespace {
+
+void black_rectangle(float x1, float y1, float x2, float y2) {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y1);
+    glVertex2f(x1, y2);
+    glVertex2f(x2, y1);
+    glVertex2f(x2, y2);
+    glVertex2f(x1, y2);
+    glEnd();
+}
+
+void draw_letterbox() {
+    const presentation_state& p = presentation;
+    const auto ww = static_cast<float>(p.environment__window_width);
+    const auto wh = static_cast<float>(p.environment__window_height);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    if (p.environment_2d__letterbox == 1) {
+        black_rectangle(0.0f, 0.0f, static_cast<float>(p.environment_2d__screen_x1), wh);
+        black_rectangle(static_cast<float>(p.environment_2d__screen_x2 + 1), 0.0f, ww, wh);
+    } else if (p.environment_2d__letterbox == 2) {
+        black_rectangle(0.0f, 0.0f, ww, static_cast<float>(p.environment_2d__screen_y1));
+        black_rectangle(0.0f, static_cast<float>(p.environment_2d__screen_y2 + 1), ww, wh);
+    }
+}
+
+// The window follows the frame's size while windowed; a change of the full-screen setting is
+// applied once no reshape is outstanding.
+void size_window() {
+    presentation_state& p = presentation;
+    display_requests_state& d = display_requests;
+    if (d.full_screen.load() == 0 && d.full_screen_set.load() == -1) {
+        const int32_t target_x = p.environment_2d__screen_width;
+        const int32_t target_y = p.environment_2d__screen_height;
+        bool changed = false;
+        if (target_x != p.resize_snapback_x || target_y != p.resize_snapback_y) {
+            changed = true;
+        }
+        p.resize_snapback_x = target_x;
+        p.resize_snapback_y = target_y;
+        if ((p.display_x != target_x || p.display_y != target_y) &&
+            (p.resize_snapback != 0 || changed)) {
+            glutReshapeWindow(target_x, target_y);
+            glutPostRedisplay();
+            p.resize_pending = 1;
+        }
+    }
+    const int32_t pending = d.full_screen_set.load();
+    if (p.resize_pending == 0 && pending != -1) {
+        if (pending == 0) {
+            if (d.full_screen.load() != 0) {
+                glutLeaveFullScreen();
+                glutReshapeWindow(p.environment_2d__screen_width, p.environment_2d__screen_height);
+                glutPostRedisplay();
+                p.resize_pending = 1;
+            }
+            d.full_screen.store(0);
+        } else {
+            if (d.full_screen.load() == 0) {
+                glutFullScreen();
+            }
+            d.full_screen.store(pending);
+        }
+        d.full_screen_set.store(-1);
+    }
+}
+
+}  // namespace
+
+void set_view(int32_t kind) {
+    if (kind == 0) {
+        view_kind = 0;
+        return;
+    }
+    if (view_kind == kind) {
+        return;
+    }
+    const presentation_state& p = presentation;
+    glViewport(0, 0, p.environment__window_width, p.environment__window_height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, p.environment__window_width, p.environment__window_height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    view_kind = kind;
+}
+
+void GLUT_DISPLAY_REQUEST() {
+    if (in_display_request) {
+        return;
+    }
+    in_display_request = true;
+    presentation_state& p = presentation;
+
+    bool newly_shown = false;
+    const int32_t slot = display_frame_take(&newly_shown);
+    if (slot < 0) {
+        in_display_request = false;
+        return;
+    }
+    const frame_slot& shown = p.display_frame[slot];
+    const uint64_t converted = p.last_hardware_display_frame_order.load();
+    if (p.last_rendered_hardware_display_frame_order.load() == converted && !newly_shown &&
+        display_requests.full_screen_set.load() == -1 && p.os_resize_event == 0) {
+        in_display_request = false;
+        return;
+    }
+    p.environment_2d__screen_width = shown.width;
+    p.environment_2d__screen_height = shown.height;
+    p.os_resize_event = 0;
+
+    size_window();
+
+    if (p.environment__window_width != p.display_x || p.environment__window_height != p.display_y) {
+        set_view(0);
+    }
+    p.environment__window_width = p.display_x;
+    p.environment__window_height = p.display_y;
+    prepare_environment_2d();
+
+    set_view(1);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (software_screen_hardware_frame < 0 ||
+        shown.order.load() != software_screen_hardware_frame_order) {
+        free_hardware_img(software_screen_hardware_frame);
+        software_screen_hardware_frame =
+            new_hardware_img(shown.width, shown.height, shown.pixels.data(), 0);
+        software_screen_hardware_frame_order = shown.order.load();
+    }
+    hardware_img_put(software_screen_hardware_frame);
+    if (p.environment_2d__letterbox != 0) {
+        draw_letterbox();
+    }
+    p.last_rendered_hardware_display_frame_order.store(converted);
+    // While the program is paused the new image stays in the back buffer.
+    if (frame.suspend_program.load() == 0) {
+        glutSwapBuffers();
+    }
+    in_display_request = false;
+}
+
+void GLUT_RESHAPE_FUNC(int width, int height) {
+    presentation_state& p = presentation;
+    p.display_x_prev = p.display_x;
+    p.display_y_prev = p.display_y;
+    p.resize_pending = 0;
+    p.os_resize_event = 1;
+    p.display_x = width;
+    p.display_y = height;
+    set_view(0);
+}

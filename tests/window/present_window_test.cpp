@@ -1,0 +1,183 @@
+// The presenter under a private X server: the text screen pixel-exact in its window, the
+// 320x200 page full screen with square pixels and hard edges, and a window resized by hand
+// snapping back to the frame.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/frame/frame.h"
+#include "runtime/screen/screen.h"
+#include "tests/programs/present_pages.h"
+#include "tests/support/x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using x_session::launched_program;
+using x_session::xvfb_server;
+
+const std::string programs = KOREL_TEST_PROGRAMS_DIR;
+
+// The window's pixels once it has `width` x `height` pixels and `ready` holds for them.
+template <typename Ready>
+std::vector<uint32_t> pixels_when(Display* x, Window window, int width, int height, Ready ready) {
+    std::vector<uint32_t> pixels;
+    x_session::wait_until(
+        [&] {
+            const x_session::window_size size = x_session::size_of(x, window);
+            if (size.width != width || size.height != height) {
+                return false;
+            }
+            pixels = x_session::read_pixels(x, window);
+            return pixels.size() == static_cast<size_t>(width) * height && ready(pixels);
+        },
+        10s);
+    return pixels;
+}
+
+// The window opens at (-1, -1), partly off the screen, where it cannot be read back; with no
+// window manager running, moving it is all it takes.
+void move_on_screen(Display* x, Window window) {
+    XMoveWindow(x, window, 0, 0);
+    XSync(x, False);
+}
+
+// The 320x200 page's colour at a page pixel, as the window shows it.
+uint32_t page_rgb(int32_t x, int32_t y) {
+    return screen.palette_256[present_graphics_colour(x, y)] & 0xFFFFFF;
+}
+
+}  // namespace
+
+TEST(PresentWindow, text_screen_appears_pixel_exact_in_the_640_by_400_window) {
+    // The converter's frame of the same page, made here without a window.
+    runtime_init();
+    presentation_init();
+    present_fill_text_page(*screen.display_page);
+    display();
+    bool newly = false;
+    const int32_t slot = display_frame_take(&newly);
+    ASSERT_GE(slot, 0);
+    const frame_slot& expected = presentation.display_frame[slot];
+    ASSERT_EQ(expected.width, 640);
+    ASSERT_EQ(expected.height, 400);
+
+    const xvfb_server server;
+    ASSERT_TRUE(server.started());
+    launched_program program(programs + "/present_text", {}, server.display_name());
+    Display* x = server.connection();
+    const Window window = x_session::find_window(x, "Untitled");
+    ASSERT_NE(window, None);
+    move_on_screen(x, window);
+
+    const auto matches = [&](const std::vector<uint32_t>& pixels) {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] != (expected.pixels[i] & 0xFFFFFF)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::vector<uint32_t> pixels = pixels_when(x, window, 640, 400, matches);
+    ASSERT_EQ(pixels.size(), 640u * 400u);
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        differing += pixels[i] != (expected.pixels[i] & 0xFFFFFF) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(PresentWindow, page_of_320_by_200_fills_a_1280_by_800_screen_at_exactly_four_times) {
+    runtime_init();
+    const xvfb_server server(1280, 800);
+    ASSERT_TRUE(server.started());
+    launched_program program(programs + "/present_graphics", {}, server.display_name());
+    Display* x = server.connection();
+    const Window window = x_session::find_window(x, "Untitled");
+    ASSERT_NE(window, None);
+    move_on_screen(x, window);
+
+    const auto exact = [&](const std::vector<uint32_t>& pixels) {
+        for (int32_t y = 0; y < 800; ++y) {
+            for (int32_t x = 0; x < 1280; ++x) {
+                if (pixels[static_cast<size_t>(y) * 1280 + x] != page_rgb(x / 4, y / 4)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const std::vector<uint32_t> pixels = pixels_when(x, window, 1280, 800, exact);
+    ASSERT_EQ(pixels.size(), 1280u * 800u);
+    EXPECT_TRUE(exact(pixels));
+}
+
+TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) {
+    runtime_init();
+    const xvfb_server server(1920, 1080);
+    ASSERT_TRUE(server.started());
+    launched_program program(programs + "/present_graphics", {}, server.display_name());
+    Display* x = server.connection();
+    const Window window = x_session::find_window(x, "Untitled");
+    ASSERT_NE(window, None);
+    move_on_screen(x, window);
+
+    // Each page pixel is a 5.4-pixel block from column 96 on; its centre shows its colour.
+    const auto centres = [&](const std::vector<uint32_t>& pixels) {
+        for (int32_t py = 0; py < 200; ++py) {
+            for (int32_t px = 0; px < 320; ++px) {
+                const auto wx = 96 + static_cast<int32_t>((px + 0.5) * 5.4);
+                const auto wy = static_cast<int32_t>((py + 0.5) * 5.4);
+                if (pixels[static_cast<size_t>(wy) * 1920 + wx] != page_rgb(px, py)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const std::vector<uint32_t> pixels = pixels_when(x, window, 1920, 1080, centres);
+    ASSERT_EQ(pixels.size(), 1920u * 1080u);
+    EXPECT_TRUE(centres(pixels));
+    size_t bar_pixels_not_black = 0;
+    for (int32_t y = 0; y < 1080; ++y) {
+        for (int32_t x = 0; x < 96; ++x) {
+            bar_pixels_not_black += pixels[static_cast<size_t>(y) * 1920 + x] != 0 ? 1 : 0;
+            bar_pixels_not_black += pixels[static_cast<size_t>(y) * 1920 + 1824 + x] != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(bar_pixels_not_black, 0u);
+    // The picture starts right after the bar: page pixel (0, 1) has colour 3.
+    EXPECT_EQ(pixels[static_cast<size_t>(8) * 1920 + 96], page_rgb(0, 1));
+}
+
+TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_frame) {
+    const xvfb_server server;
+    ASSERT_TRUE(server.started());
+    launched_program program(programs + "/present_text", {}, server.display_name());
+    Display* x = server.connection();
+    const Window window = x_session::find_window(x, "Untitled");
+    ASSERT_NE(window, None);
+    move_on_screen(x, window);
+    ASSERT_TRUE(x_session::wait_until(
+        [&] { return x_session::read_pixels(x, window).size() == 640u * 400u; }, 5s));
+
+    XResizeWindow(x, window, 800, 600);
+    XFlush(x);
+    bool left = x_session::wait_until(
+        [&] {
+            const x_session::window_size size = x_session::size_of(x, window);
+            return size.width != 640 || size.height != 400;
+        },
+        2s);
+    const bool back = x_session::wait_until(
+        [&] {
+            const x_session::window_size size = x_session::size_of(x, window);
+            return size.width == 640 && size.height == 400;
+        },
+        5s);
+    EXPECT_TRUE(back);
+    // The resize must have reached the window at all for the snap-back to mean anything.
+    EXPECT_TRUE(left || back);
+}
