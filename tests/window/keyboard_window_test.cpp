@@ -1,0 +1,171 @@
+// Real key events through a private X server reaching a program on the real frame: what each
+// key leaves for INKEY$, the pause, the keys that end the program, and the full-screen key.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// After the test framework, whose names the X headers would shadow with macros.
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include "tests/support/x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using x_session::launched_program;
+using x_session::xvfb_server;
+
+const std::string probe_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/keyboard_probe";
+
+// The probe on a server of its own, its window focused (no window manager gives it the focus),
+// and the lines it has written so far.
+class KeyboardWindow : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.started());
+        output_ = std::filesystem::temp_directory_path() /
+                  ("keyboard_probe_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+        std::filesystem::remove(output_);
+        probe_ = std::make_unique<launched_program>(probe_path, std::vector{output_.string()},
+                                                    server_.display_name());
+        window_ = x_session::find_window(x(), "Keyboard probe");
+        ASSERT_NE(window_, None);
+        XSetInputFocus(x(), window_, RevertToParent, CurrentTime);
+        XSync(x(), False);
+        // The program is in its key loop once it beats.
+        ASSERT_TRUE(x_session::wait_until([&] { return beats() > 0; }, 5s));
+    }
+    void TearDown() override {
+        probe_.reset();
+        std::filesystem::remove(output_);
+    }
+
+    Display* x() const { return server_.connection(); }
+
+    std::vector<std::string> lines() const {
+        std::ifstream in(output_);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);) {
+            all.push_back(line);
+        }
+        return all;
+    }
+    std::vector<std::string> lines_starting(const std::string& word) const {
+        std::vector<std::string> found;
+        for (const std::string& line : lines()) {
+            if (line.rfind(word, 0) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    size_t beats() const { return lines_starting("beat").size(); }
+    // Waits until the probe has read `count` keys and gives their lines.
+    std::vector<std::string> keys_read(size_t count) const {
+        x_session::wait_until([&] { return lines_starting("key").size() >= count; }, 5s);
+        return lines_starting("key");
+    }
+
+    void tap(KeySym key, const std::vector<KeySym>& modifiers = {}) {
+        x_session::tap_key(x(), key, modifiers);
+    }
+
+    xvfb_server server_;
+    std::filesystem::path output_;
+    std::unique_ptr<launched_program> probe_;
+    Window window_ = None;
+};
+
+bool num_lock_on(Display* x) {
+    XKeyboardState state{};
+    XGetKeyboardControl(x, &state);
+    return (state.led_mask & 2) != 0;
+}
+
+}  // namespace
+
+TEST_F(KeyboardWindow, keys_reach_the_buffer_as_the_key_table_says) {
+    struct key_case {
+        KeySym key;
+        std::vector<KeySym> modifiers;
+        std::vector<std::string> expected;
+    };
+    const std::vector<key_case> cases = {
+        {XK_a, {}, {"key 97"}},
+        {XK_a, {XK_Shift_L}, {"key 65"}},
+        {XK_8, {}, {"key 56"}},
+        {XK_F1, {}, {"key 72", "key 105", "key 33"}},  // its string "Hi!"
+        {XK_F2, {}, {"key 0 60"}},
+        {XK_Up, {}, {"key 0 72"}},
+        {XK_Left, {}, {"key 0 75"}},
+        {XK_Right, {}, {"key 0 77"}},
+        {XK_Down, {}, {"key 0 80"}},
+        {XK_BackSpace, {}, {"key 8"}},
+        {XK_a, {XK_Control_L}, {"key 1"}},
+        {XK_Return, {}, {"key 13"}},
+    };
+    std::vector<std::string> expected;
+    for (const key_case& c : cases) {
+        tap(c.key, c.modifiers);
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        // One key at a time, so that a missing one shows where it went missing.
+        EXPECT_EQ(keys_read(expected.size()), expected) << XKeysymToString(c.key);
+    }
+}
+
+TEST_F(KeyboardWindow, keypad_digit_is_a_digit_with_num_lock_and_an_arrow_without) {
+    if (num_lock_on(x())) {
+        tap(XK_Num_Lock);
+    }
+    ASSERT_TRUE(x_session::wait_until([&] { return !num_lock_on(x()); }, 2s));
+    tap(XK_KP_8);
+    EXPECT_EQ(keys_read(1), std::vector<std::string>({"key 0 72"}));
+
+    tap(XK_Num_Lock);
+    ASSERT_TRUE(x_session::wait_until([&] { return num_lock_on(x()); }, 2s));
+    tap(XK_KP_8);
+    tap(XK_KP_2);
+    EXPECT_EQ(keys_read(3), std::vector<std::string>({"key 0 72", "key 56", "key 50"}));
+}
+
+TEST_F(KeyboardWindow, pause_holds_the_program_until_a_key_that_is_not_delivered) {
+    tap(XK_Pause);
+    std::this_thread::sleep_for(200ms);  // the statement under way reaches its end
+    const size_t held_at = beats();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(beats(), held_at);
+
+    tap(XK_x);
+    EXPECT_TRUE(x_session::wait_until([&] { return beats() > held_at; }, 2s));
+    tap(XK_y);
+    EXPECT_EQ(keys_read(1), std::vector<std::string>({"key 121"}));
+}
+
+TEST_F(KeyboardWindow, alt_f4_ends_the_program_with_exit_code_0) {
+    tap(XK_F4, {XK_Alt_L});
+    EXPECT_EQ(probe_->wait_for_exit(5s), 0);
+}
+
+TEST_F(KeyboardWindow, break_ends_the_program_with_exit_code_0) {
+    tap(XK_Pause, {XK_Control_L});
+    EXPECT_EQ(probe_->wait_for_exit(5s), 0);
+}
+
+TEST_F(KeyboardWindow, alt_enter_steps_through_the_full_screen_settings) {
+    const std::vector<std::string> steps = {"fullscreen 1 0", "fullscreen 1 1", "fullscreen 2 0",
+                                            "fullscreen 2 1"};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        tap(XK_Return, {XK_Alt_L});
+        x_session::wait_until([&] { return lines_starting("fullscreen").size() > i; }, 5s);
+    }
+    EXPECT_EQ(lines_starting("fullscreen"), steps);
+    EXPECT_TRUE(lines_starting("key").empty());
+}
