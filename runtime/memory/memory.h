@@ -228,3 +228,68 @@ extern array_descriptor* __ARRAY_SINGLE_DEFSPR;
 // Places the editor's three arrays as its start-up does, in the order SPRITES, LEVELS, DEFSPR;
 // each one only while its descriptor global is still unset, so a second call changes nothing.
 void place_editor_arrays();
+
+// ---- Memory-image files and file handles ----
+
+// One open numbered file. Only CLOSE reaches these records in the editor; they carry what closing
+// needs: whether the record is live, the access and sharing requested at opening, the file number
+// it answers to, its buffers and the operating system's handle. The descriptor is closed only by
+// `gfs_close`, never by a destructor, so a record is moved but not copied.
+struct gfs_file_struct {
+    uint64_t id = 0;  // serial number from the running counter of `files_state`
+    uint8_t open = 0;
+    uint8_t read = 0;
+    uint8_t write = 0;
+    uint8_t lock_read = 0;
+    uint8_t lock_write = 0;
+    int32_t fileno = 0;  // 0 when no file number refers to the record
+    std::vector<uint8_t> buffer;
+    int fd = -1;
+    uint8_t scrn = 0;  // the screen device instead of a disk file
+
+    gfs_file_struct() = default;
+    gfs_file_struct(gfs_file_struct&&) noexcept = default;
+    gfs_file_struct& operator=(gfs_file_struct&&) noexcept = default;
+    gfs_file_struct(const gfs_file_struct&) = delete;
+    gfs_file_struct& operator=(const gfs_file_struct&) = delete;
+};
+
+// The file-number table (file number -> handle index, -1 when the number is free; grows on
+// demand), the handle table with its stack of released indices (reused first), the special
+// handles of the network facility and the handle of the debugging-watch connection, and the
+// scratch buffer that holds the last converted file name.
+struct files_state {
+    std::vector<int32_t> gfs_fileno;
+    std::vector<gfs_file_struct> gfs_file;
+    std::vector<int32_t> gfs_freed;
+    uint64_t gfs_next_id = 1;
+    std::vector<int32_t> special_handles;
+    int32_t vwatch = -1;
+    std::vector<char> path_buffer;
+};
+
+extern files_state files;
+
+// Closes whatever disk files a previous run left open and empties both tables.
+void files_init();
+
+// The name as the operating system takes it: the bytes up to the first zero byte, with every "/"
+// turned into the native directory separator. The caller's string is unchanged; the result stays
+// valid until the next call.
+const char* filepath_fix_directory(const vxs* name);
+
+// BSAVE name, offset, length: a 7-byte header (0xFD, segment, offset, length with 0 for 65,536)
+// and then `length` bytes from DEF SEG + offset. The new contents go to a fresh file in the same
+// directory that replaces the old one only once it is complete. Errors 6, 64, 57 and 61.
+void sub_bsave(vxs* name, int32_t offset, int32_t length);
+// BLOAD name [, offset]: the block goes to DEF SEG + offset when an offset is given, else to the
+// segment:offset of the header. Errors 6, 53 and 54.
+void sub_bload(vxs* name, int32_t offset, int32_t passed);
+
+// CLOSE [#n]: without a number every special handle but the watch connection and every numbered
+// file; a negative number closes that special handle; a free number is ignored.
+void sub_close(int32_t file_number, int32_t passed);
+void gfs_close_all_files();
+// Closes one handle and frees its file number; an index outside the table or a record that is
+// neither open nor the screen device is ignored.
+void gfs_close(int32_t handle);

@@ -1,0 +1,93 @@
+// BLOAD: a memory-image file back into emulated memory.
+#include <cerrno>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/frame/frame.h"
+#include "runtime/memory/files.h"
+#include "runtime/memory/memory.h"
+
+namespace {
+
+// Reads until `length` bytes have arrived or the file has no more; returns how many arrived.
+size_t read_fully(int fd, uint8_t* to, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::read(fd, to + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+void sub_bload(vxs* name, int32_t offset, int32_t passed) {
+    if (frame.new_error != 0) {
+        return;
+    }
+    uint32_t given_offset = 0;
+    if (passed != 0) {
+        if (offset < -65536 || offset > 65535) {
+            error(6);
+            return;
+        }
+        given_offset = static_cast<uint32_t>(offset) & 0xFFFF;
+    }
+
+    const char* path = nullptr;
+    try {
+        path = filepath_fix_directory(name);
+    } catch (const std::bad_alloc&) {
+        error(7);
+        return;
+    }
+    unique_fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+        error(53);
+        return;
+    }
+
+    uint8_t header[7] = {};
+    if (read_fully(fd.get(), header, sizeof header) != sizeof header || header[0] != 0xFD) {
+        fd.close_now();
+        error(54);
+        return;
+    }
+    const uint32_t header_segment = header[1] | uint32_t{header[2]} << 8;
+    const uint32_t header_offset = header[3] | uint32_t{header[4]} << 8;
+    uint64_t length = header[5] | uint32_t{header[6]} << 8;
+    if (length == 0) {
+        // A length field of 0 stands for whatever follows the header, but only when that is a
+        // whole segment or more; a shorter rest loads nothing.
+        struct stat st = {};
+        const int64_t rest = ::fstat(fd.get(), &st) == 0 ? int64_t{st.st_size} - 7 : 0;
+        length = rest < 65536 ? 0 : static_cast<uint64_t>(rest);
+    }
+
+    const uint64_t start = passed != 0
+                               ? static_cast<uint64_t>(memory.defseg - memory.cmem) + given_offset
+                               : uint64_t{header_segment} * 16 + header_offset;
+    // The block must lie wholly inside emulated memory; a block that would run past its end is
+    // refused before a byte moves.
+    if (start + length > cmem_size) {
+        fd.close_now();
+        error(6);
+        return;
+    }
+
+    const size_t arrived = read_fully(fd.get(), memory.cmem + start, length);
+    fd.close_now();
+    if (arrived != length) {
+        // What did arrive stays in memory.
+        error(54);
+    }
+}
