@@ -1,5 +1,43 @@
-// The editor's program body and its routines.
+// The editor's program body, its routines and the variables they share.
 #pragma once
+
+#include <cstdint>
+
+struct vxs;
+
+// The editor's global variables. Singles are `float`; strings are runtime strings, made on the
+// first statement that assigns them. The arrays SPRITES, LEVELS and DEFSPR live in emulated
+// memory (see runtime/memory/memory.h).
+struct editor_state {
+    float SCR = 0.0f;        // screen mode typed at the prompt; only 1 and 7 go on
+    vxs* GAME$ = nullptr;    // base name of the data files
+    vxs* GEX$ = nullptr;     // extension of the sprite file of the chosen mode
+    float LEVELNR = 0.0f;    // level shown and edited, 1..60
+    float X = 0.0f;          // cursor column of the grid, 2..15
+    float Y = 0.0f;          // cursor row of the grid, 2..11
+    vxs* USER$ = nullptr;    // the tile keys: the key at position n places tile n
+    vxs* ZEIGER$ = nullptr;  // the cursor figure in the outline language
+    float K = 0.0f;          // counter of the soft-key loop
+    vxs* X$ = nullptr;       // the key of the current pass, upper-cased
+};
+
+extern editor_state editor;
 
 // The editor: start screen, mode choice, loading and the command loop. Never returns.
 void VXMAIN();
+
+// The legend beside the level grid, reached through the return-point stack: the caller pushes
+// its resume code, the routine pops it and hands it back (1 resume after the call, 0 leave the
+// program body, -1 after error 3).
+int32_t editor_legend();
+
+// A frame of box or shade characters on the text screen, with an optional shadow. The arguments
+// are read, never changed.
+void SUB_MAKEWINDOW(float& ROW, float& COL, float& WIDE, float& HIGH, float& SHADOW, float& STYLE);
+
+// Draws level L on the grid.
+void SUB_LOADLEVEL(float& L);
+// Puts tile T at cell (X, Y) of the level shown.
+void SUB_CREATE(float& X, float& Y, float& T);
+// Erases cell (X, Y) of the level shown (tile 13).
+void SUB_DELETE(float& X, float& Y);

@@ -1,0 +1,181 @@
+// The editor's body run on the headless frame in a temporary directory that holds the sample
+// data, with a script of key presses played beside it on a thread of its own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "editor/editor.h"
+#include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace editor_test {
+
+using namespace std::chrono_literals;
+using bytes = std::vector<uint8_t>;
+
+// The window library's numbers of the special keys the tests press.
+namespace glut_key {
+inline constexpr int32_t f1 = 1, f2 = 2, f3 = 3, f8 = 8, f11 = 11, up = 101;
+}  // namespace glut_key
+
+inline bytes read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void write_file(const std::filesystem::path& path, const bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+}
+
+// Writes the sample data into `directory` with the sample-data tool built beside the editor.
+inline bool make_samples(const std::filesystem::path& directory) {
+    const std::filesystem::path tool =
+        std::filesystem::path(KOREL_EDITOR_PATH).parent_path() / "tools" / "make-samples";
+    const std::string command = "'" + tool.string() + "' '" + directory.string() + "' >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+inline bool wait_for(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Whether the keyboard buffer in emulated memory is empty.
+inline bool key_buffer_empty() {
+    const uint8_t* c = memory.cmem;
+    return c[keybuf_head_address] == c[keybuf_tail_address];
+}
+
+// A digest of the visible page, to see when the editor has stopped drawing.
+inline uint64_t page_digest() {
+    const img_struct* page = screen.display_page;
+    if (page == nullptr || page->data == nullptr) {
+        return 0;
+    }
+    const size_t size = static_cast<size_t>(page->width) * page->height * page->bytes_per_pixel;
+    uint64_t h = 1469598103934665603ull ^ page->mode;
+    for (size_t i = 0; i < size; ++i) {
+        h = (h ^ page->data[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Waits until the editor has taken every key and has drawn nothing for a while: it then waits
+// for the next key.
+inline bool settle() {
+    if (!wait_for(key_buffer_empty)) {
+        return false;
+    }
+    uint64_t last = page_digest();
+    for (int32_t quiet = 0; quiet < 4;) {
+        std::this_thread::sleep_for(15ms);
+        const uint64_t now = page_digest();
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+    return true;
+}
+
+inline void type(int32_t character) {
+    GLUT_key_ascii(character, 1, 0);
+    GLUT_key_ascii(character, 0, 0);
+}
+inline void type(const std::string& text) {
+    for (const char c : text) {
+        type(static_cast<uint8_t>(c));
+    }
+}
+inline void press_special(int32_t key) {
+    GLUT_key_special(key, 1);
+    GLUT_key_special(key, 0);
+}
+
+// The characters of `count` cells of row `row` from column `column` of a text page.
+inline std::string text_cells(int32_t row, int32_t column, int32_t count) {
+    const img_struct& page = *screen.display_page;
+    std::string text;
+    for (int32_t c = column; c < column + count; ++c) {
+        text += static_cast<char>(page.data[2 * ((row - 1) * page.width + c - 1)]);
+    }
+    return text;
+}
+inline uint8_t text_attribute(int32_t row, int32_t column) {
+    const img_struct& page = *screen.display_page;
+    return page.data[2 * ((row - 1) * page.width + column - 1) + 1];
+}
+
+// A session: a fresh runtime, the sample data in a directory of its own as the current
+// directory, and error boxes answered with Yes.
+class EditorSession : public EditorTest {
+   protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        frame.program_path = "/games/KOREL.EXE";
+        char pattern[] = "/tmp/korel-editor-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        previous_directory_ = std::filesystem::current_path();
+        std::filesystem::current_path(directory_);
+        ASSERT_TRUE(make_samples(directory_)) << "the sample-data tool (make-samples) is missing";
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_directory_);
+        std::filesystem::remove_all(directory_);
+        EditorTest::TearDown();
+    }
+
+   public:
+    std::filesystem::path file(const char* name) const { return directory_ / name; }
+
+   protected:
+    // Runs VXMAIN until the frame ends, `script` playing on a thread beside it. A script that
+    // returns without ending the editor has it closed as the window's close button would.
+    int32_t run(const std::function<void()>& script) {
+        std::thread player([&] {
+            script();
+            frame.exit_value.fetch_or(1);
+        });
+        const int32_t code = frame_run_headless(VXMAIN);
+        player.join();
+        return code;
+    }
+
+    // Types the mode and Enter at the start screen and waits until the level is shown.
+    static bool choose_mode(const std::string& mode) {
+        if (!wait_for(
+                [] { return screen.display_page->text && text_cells(14, 15, 5) == "Bitte"; })) {
+            return false;
+        }
+        type(mode);
+        type(13);
+        return wait_for([] { return !screen.display_page->text; }) && settle();
+    }
+
+   private:
+    std::filesystem::path directory_;
+    std::filesystem::path previous_directory_;
+};
+
+}  // namespace editor_test
