@@ -1,14 +1,13 @@
 // The editor's body run on the headless frame in a temporary directory that holds the sample
-// data, with a script of key presses played beside it on a thread of its own.
+// data, with a script of key presses played beside it on a thread of its own, and checks of what
+// its pages show.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,26 +20,16 @@
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/level_files.h"
 
 namespace editor_test {
 
 using namespace std::chrono_literals;
-using bytes = std::vector<uint8_t>;
 
 // The window library's numbers of the special keys the tests press.
 namespace glut_key {
 inline constexpr int32_t f1 = 1, f2 = 2, f3 = 3, f8 = 8, f11 = 11, up = 101;
 }  // namespace glut_key
-
-inline bytes read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-inline void write_file(const std::filesystem::path& path, const bytes& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-}
 
 // Writes the sample data into `directory` with the sample-data tool built beside the editor.
 inline bool make_samples(const std::filesystem::path& directory) {
@@ -126,6 +115,55 @@ inline uint8_t text_attribute(int32_t row, int32_t column) {
     return page.data[2 * ((row - 1) * page.width + column - 1) + 1];
 }
 
+// Cells of level `l` (columns 1..16, rows 1..12) whose pixels on the graphics page differ from
+// the level as drawn from the files; the cursor's cell is left out.
+inline int32_t cells_unlike_the_level(const bytes& level_file, const bytes& sheet, int32_t l,
+                                      bool sixteen_colours, int32_t cursor_x, int32_t cursor_y) {
+    const img_struct& page = *screen.display_page;
+    int32_t wrong = 0;
+    for (int32_t x = 1; x <= 16; ++x) {
+        for (int32_t y = 1; y <= 12; ++y) {
+            if (x == cursor_x && y == cursor_y) {
+                continue;
+            }
+            bool same = true;
+            for (int32_t py = 0; py < 16 && same; ++py) {
+                for (int32_t px = 0; px < 16 && same; ++px) {
+                    same = page.data[(16 * y - 16 + py) * page.width + 16 * x - 16 + px] ==
+                           cell_pixel(level_file, sheet, l, x, y, px, py, sixteen_colours);
+                }
+            }
+            wrong += same ? 0 : 1;
+        }
+    }
+    return wrong;
+}
+
+// Whether text cell (row, column) of the graphics page shows `c` in a non-zero colour on 0.
+inline bool shows_glyph(int32_t row, int32_t column, uint8_t c) {
+    const img_struct& page = *screen.display_page;
+    const uint8_t* glyph = font_glyph(8, c);
+    for (int32_t r = 0; r < 8; ++r) {
+        for (int32_t p = 0; p < 8; ++p) {
+            const uint8_t pixel =
+                page.data[((row - 1) * 8 + r) * page.width + (column - 1) * 8 + p];
+            if ((glyph[r * 8 + p] != 0) != (pixel != 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+inline bool shows_text(int32_t row, int32_t column, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!shows_glyph(row, column + static_cast<int32_t>(i), static_cast<uint8_t>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A session: a fresh runtime, the sample data in a directory of its own as the current
 // directory, and error boxes answered with Yes.
 class EditorSession : public EditorTest {
@@ -147,9 +185,18 @@ class EditorSession : public EditorTest {
     }
 
    public:
+    const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path file(const char* name) const { return directory_ / name; }
 
    protected:
+    // A fresh runtime in the same directory, as for a second start of the editor.
+    static void restart_runtime() {
+        runtime_init();
+        frame.program_path = "/games/KOREL.EXE";
+        const std::lock_guard lock(boxes.mutex);
+        boxes.messages.clear();
+    }
+
     // Runs VXMAIN until the frame ends, `script` playing on a thread beside it. A script that
     // returns without ending the editor has it closed as the window's close button would.
     int32_t run(const std::function<void()>& script) {
