@@ -217,7 +217,7 @@ TEST_F(Editor, f8_and_backspace_quit_to_the_end_prompt_without_writing) {
 }
 
 TEST_F(Editor, a_mode_other_than_1_or_7_is_refused_in_yellow_and_touches_no_file) {
-    for (const char* typed : {"5", "0", "1.5", "-7"}) {
+    for (const char* typed : {"5", "0", "1.5", "-7", ""}) {
         SCOPED_TRACE(typed);
         TearDown();
         SetUp();
@@ -250,6 +250,13 @@ TEST_F(Editor, load_and_drawing_errors_show_their_code_at_their_line) {
          [](EditorSession& s) {
              bytes b = read_file(s.file("Korel.lev"));
              b[0] = 0x00;
+             write_file(s.file("Korel.lev"), b);
+         },
+         box_text(44, "Bad file mode")},
+        {"a truncated level file",
+         [](EditorSession& s) {
+             bytes b = read_file(s.file("Korel.lev"));
+             b.resize(100);
              write_file(s.file("Korel.lev"), b);
          },
          box_text(44, "Bad file mode")},
