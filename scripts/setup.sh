@@ -6,6 +6,7 @@ KOREL_PACKAGES=(
     freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libxtst-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     zenity x11-utils xvfb xauth
+    libpng-dev
 )
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

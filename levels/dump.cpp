@@ -1,0 +1,65 @@
+// dump: a level file as text on standard output.
+#include <cstdio>
+#include <iostream>
+
+#include "levels/commands.h"
+#include "levels/level_file.h"
+#include "levels/text_form.h"
+
+namespace levels {
+
+const char* const dump_help =
+    "Usage: korel-levels dump LEVELS\n"
+    "Write the level file LEVELS as text on standard output: one block of 12 rows of 16\n"
+    "cells per level 1..60, then the values the editor neither shows nor changes. The\n"
+    "form is described in docs/level-text-format.md; 'korel-levels load' turns it back\n"
+    "into the same file, byte for byte.\n"
+    "\n"
+    "Only whole level files are dumped: a memory-image header with the length 26962 and\n"
+    "26962 data bytes after it ('korel-levels check' tells what is wrong with another).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the file cannot be dumped, 2 for a usage error.\n";
+
+int command_dump(const arguments& args) {
+    std::vector<std::string> files;
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-' && a != "--") {
+            return usage_error("dump", "unknown option '" + a + "'");
+        }
+        if (a != "--") {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1) {
+        return usage_error("dump", "give one level file");
+    }
+    const std::string& path = files[0];
+    const image_file image = read_image_file(path);
+    if (!image.open_error.empty()) {
+        report(path + ": cannot open: " + image.open_error);
+        return exit_problem;
+    }
+    if (!image.has_header || image.length != level_data_bytes ||
+        image.data_present != level_data_bytes) {
+        report(path +
+               ": not a whole level file (a memory-image header and 26962 data bytes); "
+               "'korel-levels check " +
+               path + "' tells more");
+        return exit_problem;
+    }
+    if (image.segment != 0x1260 || image.offset != 0) {
+        char place[16] = {};
+        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
+        report("note: the header of " + path + " names " + place +
+               "; 'load' writes the editor's header (1260:0000)");
+    }
+    const level_array values = levels_from_data(image.content.data() + header_bytes);
+    std::cout << levels_to_text(values);
+    std::cout.flush();
+    return std::cout ? exit_good : exit_problem;
+}
+
+}  // namespace levels

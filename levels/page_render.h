@@ -1,0 +1,29 @@
+// Drawing levels as the editor's page shows them: the runtime started without a window, the
+// screen mode of the sprite file, the files loaded as the editor loads them, and the editor's own
+// level routine on the page, read back through the mode's palette.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace levels {
+
+// The grid of 16 x 12 cells of 16 x 16 pixels.
+inline constexpr int32_t grid_width = 256;
+inline constexpr int32_t grid_height = 192;
+
+// Starts the runtime in `mode` (1 or 7) and loads both files. Returns an empty string or the
+// reason the editor would stop ("cannot load FILE: File not found").
+std::string level_page_open(int32_t mode, const std::string& levels_path,
+                            const std::string& sprites_path);
+
+// Why the editor could not draw `level` with the files loaded: values outside 0..63 and image
+// slots that are not 16 x 16 blocks of the mode, one line each; empty when it draws cleanly.
+std::vector<std::string> level_page_problems(int32_t level);
+
+// Draws `level` with the editor's routine and returns the grid's pixels as 0xAARRGGBB, top row
+// first. Call only for a level without problems.
+std::vector<uint32_t> level_page_draw(int32_t level);
+
+}  // namespace levels
