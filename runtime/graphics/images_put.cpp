@@ -1,6 +1,10 @@
 // PUT: a packed image from a variable combined onto the output page, one routine per colour
 // depth, with the clip flag and the key colour.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
@@ -64,8 +68,68 @@ struct put_plan {
     uint32_t key = 0;
 };
 
+// A byte of packed pixels spread to one page byte per pixel, leftmost pixel first in memory:
+// eight pixels of one plane at 1 bit, four pixels at 2 bits.
+template <int32_t Bits>
+constexpr auto spread_table() {
+    constexpr int32_t per_byte = 8 / Bits;
+    using word = std::conditional_t<Bits == 1, uint64_t, uint32_t>;
+    std::array<word, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        word w = 0;
+        for (int32_t k = 0; k < per_byte; ++k) {
+            const uint32_t pixel = (b >> (8 - Bits * (k + 1))) & ((1u << Bits) - 1);
+            w |= static_cast<word>(pixel) << (8 * k);
+        }
+        table[b] = w;
+    }
+    return table;
+}
+constexpr auto spread_planes = spread_table<1>();
+constexpr auto spread_pairs = spread_table<2>();
+
+// PSET without a key colour at 2 and 4 bits, which draws every tile of a level: whole packed
+// bytes become page bytes through a table, and only the pixels at a clipped edge go one by one.
+template <int32_t Bits>
+void put_rows_pset(img_struct* page, const put_plan& plan) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr int64_t group = Bits == 4 ? 8 : 4;
+    const uint8_t mask = static_cast<uint8_t>(page->pixel_mask);
+    for (int64_t j = plan.first_row; j <= plan.last_row; ++j) {
+        const uint8_t* row = plan.data + j * plan.row_bytes;
+        uint8_t* line = page->data + (plan.y + j) * page->width + plan.x;
+        int64_t i = plan.first_column;
+        for (; i <= plan.last_column && i % group != 0; ++i) {
+            line[i] = static_cast<uint8_t>(unpack<Bits>(row, plan.plane_bytes, i) & mask);
+        }
+        for (; i + group - 1 <= plan.last_column; i += group) {
+            if constexpr (Bits == 4) {
+                const int64_t b = i >> 3;
+                const int64_t n = plan.plane_bytes;
+                uint64_t pixels = spread_planes[row[b]] | spread_planes[row[n + b]] << 1 |
+                                  spread_planes[row[2 * n + b]] << 2 |
+                                  spread_planes[row[3 * n + b]] << 3;
+                pixels &= mask * 0x0101010101010101ull;
+                std::memcpy(line + i, &pixels, sizeof pixels);
+            } else {
+                const uint32_t pixels = spread_pairs[row[i >> 2]] & (mask * 0x01010101u);
+                std::memcpy(line + i, &pixels, sizeof pixels);
+            }
+        }
+        for (; i <= plan.last_column; ++i) {
+            line[i] = static_cast<uint8_t>(unpack<Bits>(row, plan.plane_bytes, i) & mask);
+        }
+    }
+}
+
 template <int32_t Bits>
 void put_rows(img_struct* page, const put_plan& plan) {
+    if constexpr (Bits == 2 || Bits == 4) {
+        if (plan.action == PUT_ACTION_PSET && !plan.key_test) {
+            put_rows_pset<Bits>(page, plan);
+            return;
+        }
+    }
     const uint32_t mask = page->pixel_mask;
     for (int64_t j = plan.first_row; j <= plan.last_row; ++j) {
         const uint8_t* row = plan.data + j * plan.row_bytes;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 
@@ -19,6 +23,61 @@ constexpr uint32_t mode10_blink_table[2][9] = {
     {0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF, 0xFF000000, 0xFFAAAAAA, 0xFFFFFFFF, 0xFF000000, 0xFFAAAAAA,
      0xFFFFFFFF},
 };
+
+#if defined(__x86_64__)
+// The page bytes of a screen of up to 16 colours through the palette, 16 pixels at a time: each
+// byte of the palette's colours is a 16-entry table that one shuffle looks up for 16 pixels.
+// Returns false, with `to` partly written, when a byte of 16 or more turns up; the shuffle sees
+// only the low four bits, so such a page goes through the plain lookup instead.
+__attribute__((target("ssse3"))) bool lookup_16_colours(const uint8_t* from, uint32_t* to,
+                                                        int64_t count, const uint32_t* pal) {
+    alignas(16) uint8_t planes[4][16] = {};
+    for (int32_t c = 0; c < 16; ++c) {
+        for (int32_t k = 0; k < 4; ++k) {
+            planes[k][c] = static_cast<uint8_t>(pal[c] >> (8 * k));
+        }
+    }
+    const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[0]));
+    const __m128i p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1]));
+    const __m128i p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]));
+    const __m128i p3 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[3]));
+    __m128i seen = _mm_setzero_si128();
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        seen = _mm_or_si128(seen, index);
+        const __m128i b0 = _mm_shuffle_epi8(p0, index);
+        const __m128i b1 = _mm_shuffle_epi8(p1, index);
+        const __m128i b2 = _mm_shuffle_epi8(p2, index);
+        const __m128i b3 = _mm_shuffle_epi8(p3, index);
+        const __m128i low01 = _mm_unpacklo_epi8(b0, b1);
+        const __m128i high01 = _mm_unpackhi_epi8(b0, b1);
+        const __m128i low23 = _mm_unpacklo_epi8(b2, b3);
+        const __m128i high23 = _mm_unpackhi_epi8(b2, b3);
+        __m128i* out = reinterpret_cast<__m128i*>(to + i);
+        _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(low01, low23));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high01, high23));
+    }
+    alignas(16) uint8_t seen_bytes[16] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(seen_bytes), seen);
+    uint8_t high = 0;
+    for (const uint8_t b : seen_bytes) {
+        high |= b;
+    }
+    for (; i < count; ++i) {
+        high |= from[i];
+        to[i] = pal[from[i] & 15];
+    }
+    return (high & 0xF0) == 0;
+}
+
+bool has_ssse3() {
+    static const bool present = __builtin_cpu_supports("ssse3") != 0;
+    return present;
+}
+#endif
 
 // A rebuild of the screen asked the converter to keep off the pages: say it may go ahead.
 void answer_lock_request() {
@@ -62,6 +121,7 @@ bool display_pixel_page(img_struct& page, int32_t slot) {
     }
     frame_slot& out = p.display_frame[slot];
     frame_slot_size(out, p.x_monitor, p.y_monitor);
+    out.text_epoch = 0;
     uint8_t* kept = p.pixeldata.data();
     const uint8_t* source = page.data;
     uint32_t* target = out.pixels.data();
@@ -71,12 +131,19 @@ bool display_pixel_page(img_struct& page, int32_t slot) {
         return true;
     }
     std::memcpy(p.paldata, page.palette, palette_bytes);
-    // One pass: keep the byte for the next comparison and look it up in the palette.
-    const uint32_t* pal = p.paldata;
+    // Keep the bytes for the next comparison, then look each up in the palette. The four
+    // buffers never overlap; saying so lets the lookup run without reloading after each store.
+    std::memcpy(kept, source, static_cast<size_t>(count));
+#if defined(__x86_64__)
+    if (colours <= 16 && has_ssse3() && lookup_16_colours(source, target, count, p.paldata)) {
+        return true;
+    }
+#endif
+    const uint32_t* __restrict pal = p.paldata;
+    const uint8_t* __restrict from = source;
+    uint32_t* __restrict to = target;
     for (int64_t i = 0; i < count; ++i) {
-        const uint8_t b = source[i];
-        kept[i] = b;
-        target[i] = pal[b];
+        to[i] = pal[from[i]];
     }
     return true;
 }

@@ -152,22 +152,40 @@ bool display_text_page(const img_struct& page, int32_t slot) {
         return false;
     }
 
+    if (!valid) {
+        ++p.text_epoch;
+    }
+    // The slot is brought up to date from what it showed itself, so only the cells that differ
+    // from its own are drawn and no whole frame is copied.
     frame_slot& out = p.display_frame[slot];
     frame_slot_size(out, p.x_monitor, p.y_monitor);
-    if (valid) {
+    if (out.text_cells.size() != static_cast<size_t>(cell_bytes)) {
+        out.text_cells.resize(static_cast<size_t>(cell_bytes));
+        out.text_epoch = 0;
+    }
+    bool slot_valid = out.text_epoch == p.text_epoch;
+    if (valid && !slot_valid) {
+        // A slot not drawn since the last full redraw starts as a copy of the newest frame.
         const int32_t previous = display_frame_newest_finished(slot);
         const frame_slot* from = previous >= 0 ? &p.display_frame[previous] : nullptr;
         if (from == nullptr) {
             gui_alert("Text Screen Update: Failed to locate previous frame's data for comparison",
                       "Alert", "ok");
-            valid = false;
-        } else if (from->width != out.width || from->height != out.height) {
-            valid = false;  // not a frame of this screen: draw every cell
-        } else {
+        } else if (from->text_epoch == p.text_epoch && from->width == out.width &&
+                   from->height == out.height && from->text_cells.size() == out.text_cells.size()) {
             std::memcpy(out.pixels.data(), from->pixels.data(),
                         static_cast<size_t>(out.width) * out.height * sizeof(uint32_t));
+            std::memcpy(out.text_cells.data(), from->text_cells.data(), out.text_cells.size());
+            out.text_cursor_x = from->text_cursor_x;
+            out.text_cursor_y = from->text_cursor_y;
+            out.text_cursor_phase = from->text_cursor_phase;
+            out.text_blink_phase = from->text_blink_phase;
+            slot_valid = true;
         }
     }
+    const bool slot_cursor_moved = cursor_x != out.text_cursor_x || cursor_y != out.text_cursor_y;
+    const bool slot_phase_changed = phase != out.text_blink_phase;
+    const bool slot_cursor_phase_changed = phase != out.text_cursor_phase;
 
     const uint32_t font = page.font;
     cell_geometry g;
@@ -177,27 +195,40 @@ bool display_text_page(const img_struct& page, int32_t slot) {
     const cursor_row_span cursor_rows =
         text_cursor_rows(page.cursor_firstvalue, page.cursor_lastvalue, g.height);
     const bool cursor_on = page.cursor_show != 0 && phase == 1;
-    uint8_t* last = p.screen_last.data();
+    uint8_t* shown = out.text_cells.data();
+    const size_t row_bytes = static_cast<size_t>(columns) * 2;
     for (int32_t row = 0; row < rows; ++row) {
+        // A row whose cells are as the slot shows them, without a cursor to move or a blink
+        // phase to follow, is passed with one comparison.
+        if (slot_valid && !slot_phase_changed && row != cursor_y && row != out.text_cursor_y &&
+            std::memcmp(cells + row * row_bytes, shown + row * row_bytes, row_bytes) == 0) {
+            continue;
+        }
         for (int32_t column = 0; column < columns; ++column) {
             const size_t at = (static_cast<size_t>(row) * columns + column) * 2;
             const uint8_t code = cells[at];
             const uint8_t attribute = cells[at + 1];
             const bool is_cursor = column == cursor_x && row == cursor_y;
-            const bool was_cursor = column == p.previous_cursor_x && row == p.previous_cursor_y;
-            const bool redraw = !valid || code != last[at] || attribute != last[at + 1] ||
-                                ((attribute & 0x80) != 0 && phase_changed) ||
-                                (is_cursor && (cursor_phase_changed || cursor_moved)) ||
-                                (was_cursor && cursor_moved);
+            const bool was_cursor = column == out.text_cursor_x && row == out.text_cursor_y;
+            const bool redraw = !slot_valid || code != shown[at] || attribute != shown[at + 1] ||
+                                ((attribute & 0x80) != 0 && slot_phase_changed) ||
+                                (is_cursor && (slot_cursor_phase_changed || slot_cursor_moved)) ||
+                                (was_cursor && slot_cursor_moved);
             if (!redraw) {
                 continue;
             }
             draw_cell(out.pixels.data(), g, font, column, row, code, attribute, blink_enable,
                       phase == 1, is_cursor && cursor_on ? cursor_rows : cursor_row_span{});
-            last[at] = code;
-            last[at + 1] = attribute;
+            shown[at] = code;
+            shown[at + 1] = attribute;
         }
     }
+    out.text_cursor_x = cursor_x;
+    out.text_cursor_y = cursor_y;
+    out.text_cursor_phase = phase;
+    out.text_blink_phase = phase;
+    out.text_epoch = p.text_epoch;
+    std::memcpy(p.screen_last.data(), cells, static_cast<size_t>(cell_bytes));
     p.previous_cursor_x = cursor_x;
     p.previous_cursor_y = cursor_y;
     p.previous_cursor_phase = phase;

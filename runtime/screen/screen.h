@@ -288,6 +288,15 @@ struct frame_slot {
     std::vector<uint32_t> pixels;
     int32_t width = 0;
     int32_t height = 0;
+    // What a text frame in this slot shows: its cells and the cursor and blink phase it was
+    // drawn with, so that the next text frame built here redraws only the cells that differ
+    // from its own (converter only). `text_epoch` 0: the pixels are no text frame of the screen.
+    std::vector<uint8_t> text_cells;
+    int32_t text_cursor_x = -1;
+    int32_t text_cursor_y = -1;
+    int32_t text_cursor_phase = -1;
+    int32_t text_blink_phase = -1;
+    uint64_t text_epoch = 0;
 };
 
 inline constexpr int32_t display_frame_slots = 3;
@@ -321,6 +330,9 @@ struct presentation_state {
     int32_t previous_cursor_phase = -1;
     int32_t previous_blink_phase = -1;
     int32_t previous_blink_enable = -1;
+    // Advances whenever every cell must be drawn anew (new size, palette or blink mode): a slot
+    // drawn in an earlier epoch is redrawn whole.
+    uint64_t text_epoch = 1;
 
     // 1: attribute bit 7 blinks and backgrounds are 0..7; 0: bit 7 gives backgrounds 8..15.
     std::atomic<int32_t> H3C0_blink_enable{1};

@@ -1,0 +1,393 @@
+// The whole-process probe: starts a private X server, runs the real editor and the minimal
+// window program in it, and measures what a person feels: time from exec to the first frame,
+// key-to-frame latency (a real key event, then the window image polled until it changes), CPU
+// of the whole process while idle, and peak memory.
+//
+// Usage: korel-probe [--quick] EDITOR MINIMAL_WINDOW
+//   --quick: 5 trials and 2 s idle windows instead of 30 and 20 s (a check that it still runs).
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double ms_since(steady::time_point t) {
+    return std::chrono::duration<double, std::milli>(steady::now() - t).count();
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// User plus system CPU of a whole process (all its threads), in seconds.
+double cpu_seconds(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0.0;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int32_t i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// VmHWM of the process, in megabytes.
+double peak_rss_mb(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+struct x_server {
+    pid_t pid = -1;
+    std::string name;
+    Display* display = nullptr;
+
+    x_server() {
+        for (int32_t n = 140; n < 240 && display == nullptr; ++n) {
+            char socket[64], lock[64], number[16];
+            std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
+            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+            std::snprintf(number, sizeof number, ":%d", n);
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) {
+                continue;
+            }
+            name = number;
+            pid = spawn({"/usr/bin/Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                        "");
+            for (int32_t i = 0; i < 200 && display == nullptr; ++i) {
+                std::this_thread::sleep_for(10ms);
+                display = XOpenDisplay(name.c_str());
+            }
+            if (display == nullptr) {
+                stop(pid);
+                pid = -1;
+            }
+        }
+    }
+    x_server(const x_server&) = delete;
+    x_server& operator=(const x_server&) = delete;
+    ~x_server() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+        stop(pid);
+    }
+};
+
+// The largest viewable top-level window, or 0.
+Window find_window(Display* d) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window best = 0;
+    int64_t best_area = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
+            int64_t{a.width} * a.height > best_area) {
+            best = children[i];
+            best_area = int64_t{a.width} * a.height;
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return best;
+}
+
+int32_t quiet_errors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// The window's pixels, empty when it cannot be read.
+std::vector<uint8_t> grab(Display* d, Window w) {
+    XWindowAttributes a;
+    if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) {
+        return {};
+    }
+    // Only the part of the window on the screen can be read (a window without a manager may sit
+    // at -1, -1).
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+    const int x0 = std::max(0, -rx), y0 = std::max(0, -ry);
+    const int x1 = std::min(a.width, DisplayWidth(d, DefaultScreen(d)) - rx);
+    const int y1 = std::min(a.height, DisplayHeight(d, DefaultScreen(d)) - ry);
+    if (x1 <= x0 || y1 <= y0) {
+        return {};
+    }
+    XImage* image = XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    std::vector<uint8_t> pixels(
+        image->data, image->data + static_cast<size_t>(image->bytes_per_line) * (y1 - y0));
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool any_lit(const std::vector<uint8_t>& pixels) {
+    return std::any_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; });
+}
+
+void press(Display* d, KeySym key) {
+    const KeyCode code = XKeysymToKeycode(d, key);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XFlush(d);
+}
+
+// Waits until the window's image stays the same for `quiet`.
+std::vector<uint8_t> settle(Display* d, Window w, std::chrono::milliseconds quiet = 300ms) {
+    std::vector<uint8_t> last = grab(d, w);
+    steady::time_point since = steady::now();
+    const steady::time_point give_up = steady::now() + 10s;
+    while (steady::now() - since < quiet && steady::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+        std::vector<uint8_t> now = grab(d, w);
+        if (now != last) {
+            last = std::move(now);
+            since = steady::now();
+        }
+    }
+    return last;
+}
+
+struct summary {
+    double min = 0, median = 0, p95 = 0, max = 0;
+};
+
+summary summarise(std::vector<double> v) {
+    if (v.empty()) {
+        return {};
+    }
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) {
+        return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
+    };
+    return {v.front(), at(0.5), at(0.95), v.back()};
+}
+
+// Key-to-frame latency: each trial sends one of `keys` in turn and polls the window until its
+// image changes. Trials start at varied moments of the redraw cycle.
+summary latency(Display* d, Window w, const std::vector<KeySym>& keys, int32_t trials,
+                int32_t* lost) {
+    std::vector<double> samples;
+    *lost = 0;
+    for (int32_t t = 0; t < trials; ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120 + (t * 37) % 40));
+        const std::vector<uint8_t> before = grab(d, w);
+        const steady::time_point sent = steady::now();
+        press(d, keys[static_cast<size_t>(t) % keys.size()]);
+        bool changed = false;
+        while (ms_since(sent) < 1000.0) {
+            if (grab(d, w) != before) {
+                changed = true;
+                break;
+            }
+        }
+        if (changed) {
+            samples.push_back(ms_since(sent));
+        } else {
+            ++*lost;
+        }
+    }
+    return summarise(samples);
+}
+
+void print_latency(const char* what, const summary& s, int32_t lost) {
+    std::printf("%-44s min %6.1f  median %6.1f  p95 %6.1f  max %6.1f ms%s\n", what, s.min, s.median,
+                s.p95, s.max, lost != 0 ? "  (some keys showed no change)" : "");
+}
+
+// CPU share of one core used by the process (and by the X server) over `seconds` of idling.
+void print_idle_cpu(const char* what, pid_t pid, pid_t server, double seconds) {
+    const double c0 = cpu_seconds(pid), s0 = cpu_seconds(server);
+    const steady::time_point t0 = steady::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = ms_since(t0) / 1000.0;
+    std::printf("%-44s %6.2f %% of a core (X server %5.2f %%) over %.0f s\n", what,
+                100.0 * (cpu_seconds(pid) - c0) / wall, 100.0 * (cpu_seconds(server) - s0) / wall,
+                wall);
+}
+
+struct started {
+    pid_t pid = -1;
+    Window window = 0;
+    double first_frame_ms = -1.0;
+    std::vector<uint8_t> first_frame;
+};
+
+// Execs the program and waits for its first lit frame in a window.
+started start(x_server& x, const std::vector<std::string>& argv) {
+    started s;
+    const steady::time_point t0 = steady::now();
+    s.pid = spawn(argv, x.name);
+    while (ms_since(t0) < 10000.0) {
+        s.window = find_window(x.display);
+        std::vector<uint8_t> pixels = grab(x.display, s.window);
+        if (any_lit(pixels)) {
+            s.first_frame_ms = ms_since(t0);
+            s.first_frame = std::move(pixels);
+            break;
+        }
+        std::this_thread::sleep_for(500us);
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    std::vector<std::string> programs;
+    for (int32_t i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else {
+            programs.emplace_back(std::filesystem::absolute(argv[i]).string());
+        }
+    }
+    if (programs.size() != 2) {
+        std::fprintf(stderr, "usage: korel-probe [--quick] EDITOR MINIMAL_WINDOW\n");
+        return 2;
+    }
+    const int32_t trials = quick ? 5 : 30;
+    const double idle_s = quick ? 2.0 : 20.0;
+    const int32_t starts = quick ? 2 : 10;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    XSetErrorHandler(quiet_errors);
+    x_server x;
+    if (x.display == nullptr) {
+        std::fprintf(stderr, "korel-probe: no X server could be started\n");
+        return 1;
+    }
+    const std::string& editor = programs[0];
+    const std::string& minimal = programs[1];
+    bool failed = false;
+
+    // Exec to first frame, several starts of each.
+    std::vector<double> editor_starts, minimal_starts;
+    bool usable_first_frame = true;
+    for (int32_t i = 0; i < starts; ++i) {
+        started e = start(x, {editor});
+        if (e.first_frame_ms < 0) {
+            failed = true;
+        } else {
+            editor_starts.push_back(e.first_frame_ms);
+            // The prompt is usable on its first frame when nothing more is drawn before it waits.
+            usable_first_frame = usable_first_frame && settle(x.display, e.window) == e.first_frame;
+        }
+        stop(e.pid);
+        started m = start(x, {minimal});
+        if (m.first_frame_ms >= 0) {
+            minimal_starts.push_back(m.first_frame_ms);
+        }
+        stop(m.pid);
+    }
+    const summary es = summarise(editor_starts), ms = summarise(minimal_starts);
+    std::printf("%-44s min %6.1f  median %6.1f  max %6.1f ms\n", "editor: exec to first frame",
+                es.min, es.median, es.max);
+    std::printf("%-44s min %6.1f  median %6.1f  max %6.1f ms\n", "minimal: exec to first frame",
+                ms.min, ms.median, ms.max);
+    std::printf("%-44s %s\n", "editor: prompt complete on its first frame",
+                usable_first_frame ? "yes" : "no");
+
+    int32_t lost = 0;
+    {
+        started e = start(x, {editor});
+        settle(x.display, e.window);
+        print_idle_cpu("editor: idle at the prompt (windowed)", e.pid, x.pid, idle_s);
+        print_latency("editor: key to frame at the prompt",
+                      latency(x.display, e.window, {XK_1, XK_BackSpace}, trials, &lost), lost);
+        failed = failed || lost == trials;
+        press(x.display, XK_BackSpace);
+        press(x.display, XK_7);
+        press(x.display, XK_Return);
+        std::this_thread::sleep_for(500ms);
+        e.window = find_window(x.display);
+        settle(x.display, e.window, 1000ms);
+        print_idle_cpu("editor: idle in the command loop (full screen)", e.pid, x.pid, idle_s);
+        print_latency("editor: key to frame in the command loop",
+                      latency(x.display, e.window, {XK_6, XK_4}, trials, &lost), lost);
+        failed = failed || lost == trials;
+        std::printf("%-44s %6.1f MB\n", "editor: peak RSS", peak_rss_mb(e.pid));
+        stop(e.pid);
+    }
+    {
+        started m = start(x, {minimal});
+        settle(x.display, m.window);
+        print_idle_cpu("minimal: idle (windowed)", m.pid, x.pid, idle_s);
+        print_latency("minimal: key to frame (windowed)",
+                      latency(x.display, m.window, {XK_a, XK_b}, trials, &lost), lost);
+        press(x.display, XK_f);
+        std::this_thread::sleep_for(500ms);
+        m.window = find_window(x.display);
+        settle(x.display, m.window, 1000ms);
+        print_idle_cpu("minimal: idle (full screen)", m.pid, x.pid, idle_s);
+        print_latency("minimal: key to frame (full screen)",
+                      latency(x.display, m.window, {XK_a, XK_b}, trials, &lost), lost);
+        std::printf("%-44s %6.1f MB\n", "minimal: peak RSS", peak_rss_mb(m.pid));
+        stop(m.pid);
+    }
+    return failed ? 1 : 0;
+}
