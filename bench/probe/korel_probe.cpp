@@ -189,6 +189,40 @@ bool any_lit(const std::vector<uint8_t>& pixels) {
     return std::any_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; });
 }
 
+// Gives `w` the keyboard: without a window manager keys go to the focus window, which is
+// otherwise the root (the pointer is not over the window). The window is also moved to the
+// screen's corner so that all of it can be read back.
+void focus(Display* d, Window w) {
+    XWindowAttributes a;
+    if (w == 0 || XGetWindowAttributes(d, w, &a) == 0) {
+        return;
+    }
+    if (a.width < DisplayWidth(d, DefaultScreen(d))) {
+        XMoveWindow(d, w, 0, 0);
+    }
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(50ms);
+}
+
+// Whether two images of a window differ outside the bottom three pixel rows of each 16-row text
+// cell, where a blinking text cursor lives: a cursor blink is not the frame a key produced.
+bool differs_ignoring_cursor(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                             size_t row_bytes) {
+    if (a.size() != b.size() || row_bytes == 0) {
+        return a != b;
+    }
+    for (size_t row = 0; row * row_bytes < a.size(); ++row) {
+        if (row % 16 >= 13) {
+            continue;
+        }
+        if (std::memcmp(a.data() + row * row_bytes, b.data() + row * row_bytes, row_bytes) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void press(Display* d, KeySym key) {
     const KeyCode code = XKeysymToKeycode(d, key);
     XTestFakeKeyEvent(d, code, True, 0);
@@ -233,14 +267,21 @@ summary latency(Display* d, Window w, const std::vector<KeySym>& keys, int32_t t
                 int32_t* lost) {
     std::vector<double> samples;
     *lost = 0;
+    focus(d, w);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    // Text screens (400 rows) blink their cursor; graphics screens compare whole.
+    const bool text_screen = a.height == 400;
     for (int32_t t = 0; t < trials; ++t) {
         std::this_thread::sleep_for(std::chrono::milliseconds(120 + (t * 37) % 40));
         const std::vector<uint8_t> before = grab(d, w);
         const steady::time_point sent = steady::now();
         press(d, keys[static_cast<size_t>(t) % keys.size()]);
         bool changed = false;
+        const size_t row_bytes = before.size() / static_cast<size_t>(std::max(1, a.height));
         while (ms_since(sent) < 1000.0) {
-            if (grab(d, w) != before) {
+            const std::vector<uint8_t> now = grab(d, w);
+            if (text_screen ? differs_ignoring_cursor(before, now, row_bytes) : now != before) {
                 changed = true;
                 break;
             }
@@ -360,11 +401,13 @@ int main(int argc, char** argv) {
         print_latency("editor: key to frame at the prompt",
                       latency(x.display, e.window, {XK_1, XK_BackSpace}, trials, &lost), lost);
         failed = failed || lost == trials;
+        focus(x.display, e.window);
         press(x.display, XK_BackSpace);
         press(x.display, XK_7);
         press(x.display, XK_Return);
         std::this_thread::sleep_for(500ms);
         e.window = find_window(x.display);
+        focus(x.display, e.window);
         settle(x.display, e.window, 1000ms);
         print_idle_cpu("editor: idle in the command loop (full screen)", e.pid, x.pid, idle_s);
         print_latency("editor: key to frame in the command loop",
@@ -379,9 +422,11 @@ int main(int argc, char** argv) {
         print_idle_cpu("minimal: idle (windowed)", m.pid, x.pid, idle_s);
         print_latency("minimal: key to frame (windowed)",
                       latency(x.display, m.window, {XK_a, XK_b}, trials, &lost), lost);
+        focus(x.display, m.window);
         press(x.display, XK_f);
         std::this_thread::sleep_for(500ms);
         m.window = find_window(x.display);
+        focus(x.display, m.window);
         settle(x.display, m.window, 1000ms);
         print_idle_cpu("minimal: idle (full screen)", m.pid, x.pid, idle_s);
         print_latency("minimal: key to frame (full screen)",
