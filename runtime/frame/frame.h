@@ -167,6 +167,10 @@ void more_return_points();
 
 // ---- Requests for the presenter ----
 
+// Called by the converter after it has published a frame: wakes the window thread's pacing sleep
+// so that the frame is presented at once. Does nothing while no window is up.
+void window_frame_published();
+
 // What the program and the keys ask of the window image: the full-screen setting, its
 // smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
 // full-screen key, consumed by the converter and the presenter.

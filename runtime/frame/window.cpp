@@ -2,11 +2,17 @@
 // callback with its frame pacing, and the work of each window message.
 #include <GL/glew.h>
 // glew.h must come first.
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
@@ -25,6 +31,51 @@ double idle_budget_ms = 0.0;
 
 double ms_between(pacing_clock::time_point a, pacing_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// A pacing sleep in progress: it began at `idle_sleep_start` and ends at `idle_deadline`.
+bool idle_waiting = false;
+pacing_clock::time_point idle_sleep_start;
+pacing_clock::time_point idle_deadline;
+
+// freeglut's connection, and the event the converter signals when it has published a frame.
+Display* window_display = nullptr;
+std::atomic<int> frame_published_fd{-1};
+
+enum class idle_wake { deadline, frame_published, window_events };
+
+// The pacing sleep, cut short by work that should not wait for it: events from the window
+// system (a key press goes to the program at once instead of up to a frame later) and a newly
+// converted frame (it is presented at once).
+idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
+    const int published_fd = frame_published_fd.load();
+    if (window_display == nullptr || published_fd < 0) {
+        std::this_thread::sleep_until(deadline);
+        return idle_wake::deadline;
+    }
+    XFlush(window_display);
+    for (;;) {
+        if (XEventsQueued(window_display, QueuedAlready) > 0) {
+            return idle_wake::window_events;
+        }
+        const double remaining_ms = ms_between(pacing_clock::now(), deadline);
+        if (remaining_ms <= 0.0) {
+            return idle_wake::deadline;
+        }
+        pollfd waits[2] = {{ConnectionNumber(window_display), POLLIN, 0},
+                           {published_fd, POLLIN, 0}};
+        if (poll(waits, 2, static_cast<int>(std::ceil(remaining_ms))) <= 0) {
+            continue;
+        }
+        if ((waits[1].revents & POLLIN) != 0) {
+            uint64_t count = 0;
+            (void)!read(published_fd, &count, sizeof count);
+            return idle_wake::frame_published;
+        }
+        if ((waits[0].revents & POLLIN) != 0) {
+            return idle_wake::window_events;
+        }
+    }
 }
 
 void mouse_ignored(int, int, int, int) {}
@@ -121,6 +172,8 @@ bool window_presetup(int argc, char** argv) {
         return false;
     }
     platform_install_window_hooks(glXGetCurrentDisplay());
+    window_display = glXGetCurrentDisplay();
+    frame_published_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 
     const GLenum loader = glewInit();
     if (loader != GLEW_OK) {
@@ -173,20 +226,37 @@ void run_window_loop(int, char**) {
 void GLUT_IDLEFUNC() {
     process_window_queue();
 
-    // Pace the window thread to `max_fps`, carrying at most one frame of debt.
-    const double frame_ms = 1000.0 / frame.max_fps;
-    const pacing_clock::time_point now = pacing_clock::now();
-    idle_budget_ms += frame_ms - ms_between(idle_previous, now);
-    idle_previous = now;
-    if (idle_budget_ms > 0.0) {
-        const auto whole_ms = static_cast<int64_t>(idle_budget_ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(whole_ms));
-        idle_budget_ms -= ms_between(now, pacing_clock::now());
-    } else {
-        while (idle_budget_ms < -frame_ms) {
-            idle_budget_ms += frame_ms;
+    // Pace the window thread to `max_fps`, carrying at most one frame of debt. The sleep of a
+    // pass may be interrupted by window events, which freeglut dispatches before it calls this
+    // again to go on with the same sleep.
+    if (!idle_waiting) {
+        const double frame_ms = 1000.0 / frame.max_fps;
+        const pacing_clock::time_point now = pacing_clock::now();
+        idle_budget_ms += frame_ms - ms_between(idle_previous, now);
+        idle_previous = now;
+        if (idle_budget_ms <= 0.0) {
+            while (idle_budget_ms < -frame_ms) {
+                idle_budget_ms += frame_ms;
+            }
+            glutPostRedisplay();
+            return;
         }
+        idle_waiting = true;
+        idle_sleep_start = now;
+        idle_deadline = now + std::chrono::milliseconds(static_cast<int64_t>(idle_budget_ms));
     }
-
+    if (wait_for_window_work(idle_deadline) == idle_wake::window_events) {
+        return;
+    }
+    idle_budget_ms -= ms_between(idle_sleep_start, pacing_clock::now());
+    idle_waiting = false;
     glutPostRedisplay();
+}
+
+void window_frame_published() {
+    const int fd = frame_published_fd.load();
+    if (fd >= 0) {
+        const uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one);
+    }
 }

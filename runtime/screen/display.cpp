@@ -177,6 +177,7 @@ void convert(img_struct& page) {
         display_requests.force_display_update.store(0);
         screen.screen_last_valid.store(1);
         display_frame_publish(slot);
+        window_frame_published();
     } else {
         display_frame_discard(slot);
     }
