@@ -84,12 +84,14 @@ void sub_end() {
         std::this_thread::yield();
     }
     frame.autodisplay.store(1);
+    frame.end_prompt_waiting.store(true);
     do {
         sleep_ms(100);
         if (frame.stop_program.load() != 0) {
             end();
         }
     } while (!inkey_pending());
+    frame.end_prompt_waiting.store(false);
     frame.close_program.store(1);
     end();
 }

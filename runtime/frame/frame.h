@@ -58,6 +58,8 @@ struct frame_state {
         static_cast<uint32_t*>(std::malloc(initial_return_points * sizeof(uint32_t)))};
     uint32_t next_return_point = 0;
 
+    // Set while END waits for the key that dismisses its prompt.
+    std::atomic<bool> end_prompt_waiting{false};
     // Main-loop passes completed since start-up; the shutdown begins between two passes.
     std::atomic<uint64_t> main_loop_passes{0};
     // Set while the frame runs without a window (tests): `program_exit` hands the exit code back

@@ -10,7 +10,6 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
-#include "runtime/memory/memory.h"
 #include "runtime/platform/message_box.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -48,12 +47,11 @@ class HeadlessFrame : public RuntimeTest {
         }
         previous_handler_ = message_box_set_test_handler(record_box);
         frame.program_path = "/games/KOREL.EXE";
-        // A user who answers END's prompt with a key once it shows on the last row.
+        // A user who answers END's prompt with a key once it waits for one.
         answering_ = true;
         end_prompt_answerer_ = std::thread([this] {
-            const uint8_t* last_row = memory.cmem + 0xB8000 + 24 * 80 * 2;
             while (answering_.load()) {
-                if (last_row[0] == 'P' && last_row[2] == 'r') {
+                if (frame.end_prompt_waiting.load()) {
                     keydown_ascii('x');
                     keyup_ascii('x');
                     return;
