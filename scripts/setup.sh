@@ -1,5 +1,6 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages the build and the tests
-# need (only what is missing), then configures and builds into build/.
+# Sourced by scripts/run, scripts/test and scripts/fuzz: installs the Debian packages the build
+# and the tests need (only what is missing), then configures and builds into build/ (the
+# sanitizer and fuzz builds go to build-asan/, build-tsan/ and build-fuzz/).
 
 KOREL_PACKAGES=(
     cmake g++ make pkg-config
@@ -7,6 +8,7 @@ KOREL_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     zenity x11-utils xvfb xauth
     libpng-dev
+    clang libclang-rt-14-dev
 )
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -12,6 +12,7 @@
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/platform/platform.h"
+#include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
 namespace {
@@ -31,6 +32,15 @@ void install_arithmetic_fault_handler() {
     action.sa_handler = on_arithmetic_fault;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
+}
+
+// A write past the process's file-size limit would otherwise end the program with SIGXFSZ and take
+// the levels in memory with it; ignored, the write fails with EFBIG and the save reports an error.
+void ignore_file_size_signal() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 std::string joined_arguments(int argc, char** argv) {
@@ -71,6 +81,10 @@ std::string executable_directory_of(const std::string& path) {
 void run_program_body(program_body body) {
     set_program_float_mode();
     install_arithmetic_fault_handler();
+    ignore_file_size_signal();
+    // The converter now runs beside the program: a screen rebuild must wait until it has let go of
+    // the pages it frees.
+    screen.lock_display_required.store(1);
     body();
     sub_end();
 }
