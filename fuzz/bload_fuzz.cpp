@@ -18,6 +18,7 @@
 
 namespace {
 
+std::string file_directory;
 std::string file_path;
 std::vector<uint8_t> shadow;  // what emulated memory should hold
 
@@ -88,7 +89,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (dir.empty()) {
         std::abort();
     }
+    file_directory = dir;
     file_path = dir + "/image.bin";
+    // libFuzzer ends with exit(), so the directory goes with the process.
+    std::atexit([] {
+        ::unlink(file_path.c_str());
+        ::rmdir(file_directory.c_str());
+    });
     shadow.assign(memory.cmem, memory.cmem + cmem_size);
     return 0;
 }
