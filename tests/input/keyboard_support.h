@@ -2,6 +2,8 @@
 // modifier keys, and the keyboard buffer read straight out of emulated memory.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -62,8 +64,9 @@ using buffer_entry = std::pair<int32_t, int32_t>;  // (character, scan)
 // The entries waiting in the keyboard buffer, oldest first, read without consuming them.
 inline std::vector<buffer_entry> buffer_entries() {
     std::vector<buffer_entry> entries;
-    uint8_t head = memory.cmem[0x41A];
-    uint8_t tail = memory.cmem[0x41C];
+    // The window thread may be adding keys: read the two indexes as the program thread does.
+    uint8_t head = std::atomic_ref<uint8_t>(memory.cmem[0x41A]).load(std::memory_order_acquire);
+    uint8_t tail = std::atomic_ref<uint8_t>(memory.cmem[0x41C]).load(std::memory_order_acquire);
     while (head != tail) {
         entries.emplace_back(memory.cmem[0x400 + head], memory.cmem[0x401 + head]);
         head = uint8_t(head + 2 == 0x3E ? 0x1E : head + 2);
