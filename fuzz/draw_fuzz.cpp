@@ -15,25 +15,11 @@
 
 namespace {
 
-int32_t current_mode = -1;
-int32_t surface_32 = 0;
 double start_scale = 0;  // the step scale a fresh page has
 
 img_struct* use_page(int32_t kind) {
     static constexpr int32_t modes[] = {0, 1, 2, 7, 13, 32};
-    const int32_t mode = modes[kind];
-    if (mode != current_mode) {
-        fuzz_clear_error();
-        vxg_screen(mode == 32 ? 13 : mode, 0, 0, 0, 0, 1);
-        if (mode == 32) {
-            if (surface_32 == 0) {
-                surface_32 = func__newimage(320, 200, 32, 1);
-            }
-            sub__dest(surface_32);
-            sub__source(surface_32);
-        }
-        FUZZ_CHECK(frame.new_error == 0);
-        current_mode = mode;
+    if (fuzz_use_mode(modes[kind])) {
         start_scale = screen.write_page->draw_step_scale;
     }
     return screen.write_page;

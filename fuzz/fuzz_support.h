@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/frame/frame.h"
+#include "runtime/screen/screen.h"
 
 // Stops the run: libFuzzer treats the abort as a crash and writes the input out.
 [[noreturn]] inline void fuzz_mismatch(const char* what) {
@@ -24,4 +25,27 @@
 inline void fuzz_clear_error() {
     frame.new_error = 0;
     frame.error_err = 0;
+}
+
+// Makes the output and input page one of a legacy screen mode or, for 32, a 320x200 32-bit
+// surface, reusing the screen when it is already there (a mode switch costs far more than one
+// input). Returns true when it switched.
+inline bool fuzz_use_mode(int32_t mode) {
+    static int32_t current_mode = -1;
+    static int32_t surface_32 = 0;  // the handle of the 32-bit surface, made on first use
+    if (mode == current_mode) {
+        return false;
+    }
+    fuzz_clear_error();
+    vxg_screen(mode == 32 ? 13 : mode, 0, 0, 0, 0, 1);
+    if (mode == 32) {
+        if (surface_32 == 0) {
+            surface_32 = func__newimage(320, 200, 32, 1);
+        }
+        sub__dest(surface_32);
+        sub__source(surface_32);
+    }
+    FUZZ_CHECK(frame.new_error == 0);
+    current_mode = mode;
+    return true;
 }

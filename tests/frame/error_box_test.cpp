@@ -84,35 +84,6 @@ class PrivateDisplay : public ::testing::Test {
         message_box_set_test_handler(nullptr);
     }
 
-    // The top-level window titled `title` once it is on the screen, else 0.
-    static Window window_shown(const std::string& title) {
-        Window root_return = 0;
-        Window parent_return = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent_return,
-                       &children, &count) == 0) {
-            return 0;
-        }
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) &&
-                name != nullptr) {
-                found = title == name ? children[i] : 0;
-            }
-            if (name != nullptr) {
-                XFree(name);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
-    }
-
     // Shows the box on the private display, presses `key` once its window is up (again every
     // half second, until the dialog has taken it) and returns the answer.
     static int32_t answer_box(const char* title, const char* buttons, KeySym key) {
@@ -122,10 +93,7 @@ class PrivateDisplay : public ::testing::Test {
                              buttons);
         });
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        Window window = 0;
-        while ((window = window_shown(title)) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-        }
+        const Window window = x_session::find_window(display_, title, 20s);
         // With no window manager the keys go where the input focus is, so give it to the box.
         if (window != 0) {
             XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
