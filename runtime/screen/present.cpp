@@ -116,6 +116,27 @@ int32_t new_hardware_img(int32_t width, int32_t height, const uint32_t* pixels, 
     return handle;
 }
 
+// Uploads a new frame of the same size into an existing unpadded texture, which spares the
+// driver a new texture object for every frame; false when the texture cannot take it.
+bool replace_hardware_img_pixels(int32_t handle, int32_t width, int32_t height,
+                                 const uint32_t* pixels) {
+    if (handle < 0 || handle >= hardware_img_count || !hardware_imgs[handle].valid) {
+        return false;
+    }
+    const hardware_img& h = hardware_imgs[handle];
+    if (h.width != width || h.height != height || h.texture_width != width ||
+        h.texture_height != height) {
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, h.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    return glGetError() == GL_NO_ERROR;
+}
+
 void free_hardware_img(int32_t handle) {
     if (handle < 0 || handle >= hardware_img_count || !hardware_imgs[handle].valid) {
         return;
@@ -299,13 +320,20 @@ void GLUT_DISPLAY_REQUEST() {
     prepare_environment_2d();
 
     set_view(1);
+    // Only colour: nothing is depth-tested, and with a software rasteriser every cleared sample
+    // costs. The frame and the bars are drawn on whole pixels, so rasterising them single-sampled
+    // gives the same pixels at a fraction of the cost.
+    glDisable(GL_MULTISAMPLE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     if (software_screen_hardware_frame < 0 ||
         shown.order.load() != software_screen_hardware_frame_order) {
-        free_hardware_img(software_screen_hardware_frame);
-        software_screen_hardware_frame =
-            new_hardware_img(shown.width, shown.height, shown.pixels.data(), 0);
+        if (!replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
+                                         shown.pixels.data())) {
+            free_hardware_img(software_screen_hardware_frame);
+            software_screen_hardware_frame =
+                new_hardware_img(shown.width, shown.height, shown.pixels.data(), 0);
+        }
         software_screen_hardware_frame_order = shown.order.load();
     }
     hardware_img_put(software_screen_hardware_frame);

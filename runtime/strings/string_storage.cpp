@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <type_traits>
 
 #include "runtime/frame/frame.h"
 #include "runtime/strings/strings.h"
@@ -21,6 +21,16 @@ constexpr uint32_t initial_recycle_capacity = 65536;
 
 // Views of a null or empty text point here, so that every string has a valid address.
 const uint8_t empty_text[1] = {0};
+
+// A block of descriptors, all zero (a zero descriptor is an empty one). Taken from calloc, the
+// block's pages stay untouched until descriptors are handed out, so the large pool costs memory
+// only as it is used.
+static_assert(std::is_aggregate_v<vxs_descriptor_chunk> &&
+                  std::is_trivially_destructible_v<vxs_descriptor_chunk>,
+              "calloc must be able to make a descriptor block");
+vxs_descriptor_chunk* new_descriptor_chunk() {
+    return static_cast<vxs_descriptor_chunk*>(std::calloc(1, sizeof(vxs_descriptor_chunk)));
+}
 
 // Grows a list of descriptor pointers to `new_count` entries, zeroing the new ones.
 bool grow_list(vxs**& list, size_t old_count, size_t new_count) {
@@ -41,7 +51,7 @@ void release_storage() {
     std::free(strings.vxs_cmem_list);
     for (vxs_descriptor_chunk* block = strings.vxs_descriptor_block; block != nullptr;) {
         vxs_descriptor_chunk* previous = block->previous;
-        delete block;
+        std::free(block);
         block = previous;
     }
     strings = strings_state{};
@@ -61,7 +71,7 @@ void strings_init() {
     strings.vxs_recycled_capacity = initial_recycle_capacity;
     strings.vxs_recycled_descriptors =
         static_cast<vxs**>(std::calloc(initial_recycle_capacity, sizeof(vxs*)));
-    strings.vxs_descriptor_block = new (std::nothrow) vxs_descriptor_chunk();
+    strings.vxs_descriptor_block = new_descriptor_chunk();
     if (strings.vxs_heap_area == nullptr || strings.vxs_heap_list == nullptr ||
         strings.vxs_tmp_list == nullptr || strings.vxs_recycled_descriptors == nullptr ||
         strings.vxs_descriptor_block == nullptr) {
@@ -82,7 +92,7 @@ vxs* vxs_take_descriptor() {
     }
     if (strings.vxs_descriptor_block == nullptr ||
         strings.vxs_descriptor_block_used == vxs_descriptor_block_size) {
-        auto* block = new (std::nothrow) vxs_descriptor_chunk();
+        auto* block = new_descriptor_chunk();
         if (block == nullptr) {
             // No code of its own: the pool is exhausted like its recycle stack.
             error(508);

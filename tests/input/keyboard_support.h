@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
