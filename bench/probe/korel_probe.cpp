@@ -3,8 +3,9 @@
 // key-to-frame latency (a real key event, then the window image polled until it changes), CPU
 // of the whole process while idle, and peak memory.
 //
-// Usage: korel-probe [--quick] EDITOR MINIMAL_WINDOW
+// Usage: korel-probe [--quick] [--starts] EDITOR MINIMAL_WINDOW
 //   --quick: 5 trials and 2 s idle windows instead of 30 and 20 s (a check that it still runs).
+//   --starts: only exec to first frame, 30 starts of each program.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,9 +22,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,11 +161,76 @@ int32_t quiet_errors(Display*, XErrorEvent*) {
     return 0;
 }
 
-// The window's pixels, empty when it cannot be read.
-std::vector<uint8_t> grab(Display* d, Window w) {
+// The window is read back through an image in shared memory when the server offers it: a plain
+// XGetImage of a full screen costs the single-threaded server about 18 ms, during which it also
+// holds back the program's own presents, and both would be counted as the program's latency.
+struct shm_image {
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+shm_image shm;
+
+void release_shm(Display* d) {
+    if (shm.image == nullptr) {
+        return;
+    }
+    XShmDetach(d, &shm.info);
+    XSync(d, False);
+    XDestroyImage(shm.image);
+    shmdt(shm.info.shmaddr);
+    shm = shm_image{};
+}
+
+// An image of `width` x `height` in shared memory, made again when the size changes; null when
+// the server has no shared memory for us.
+XImage* shm_image_of(Display* d, int width, int height) {
+    if (shm.image != nullptr && shm.width == width && shm.height == height) {
+        return shm.image;
+    }
+    release_shm(d);
+    if (XShmQueryExtension(d) == False) {
+        return nullptr;
+    }
+    const int screen = DefaultScreen(d);
+    XImage* image =
+        XShmCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, nullptr,
+                        &shm.info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (image == nullptr) {
+        return nullptr;
+    }
+    shm.info.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (shm.info.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    shm.info.shmaddr = image->data = static_cast<char*>(shmat(shm.info.shmid, nullptr, 0));
+    shm.info.readOnly = False;
+    const bool attached = XShmAttach(d, &shm.info) != False;
+    XSync(d, False);
+    // Marked for removal now, so that it goes with the probe however the probe ends.
+    shmctl(shm.info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        XDestroyImage(image);
+        shmdt(shm.info.shmaddr);
+        shm = shm_image{};
+        return nullptr;
+    }
+    shm.image = image;
+    shm.width = width;
+    shm.height = height;
+    return image;
+}
+
+// The window's pixels into `pixels` (its storage is reused); empty when it cannot be read.
+void grab_into(Display* d, Window w, std::vector<uint8_t>& pixels) {
+    pixels.clear();
     XWindowAttributes a;
     if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) {
-        return {};
+        return;
     }
     // Only the part of the window on the screen can be read (a window without a manager may sit
     // at -1, -1).
@@ -172,21 +241,39 @@ std::vector<uint8_t> grab(Display* d, Window w) {
     const int x1 = std::min(a.width, DisplayWidth(d, DefaultScreen(d)) - rx);
     const int y1 = std::min(a.height, DisplayHeight(d, DefaultScreen(d)) - ry);
     if (x1 <= x0 || y1 <= y0) {
-        return {};
+        return;
     }
-    XImage* image = XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0),
-                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    XImage* image = shm_image_of(d, x1 - x0, y1 - y0);
+    if (image != nullptr && XShmGetImage(d, w, image, x0, y0, AllPlanes) != False) {
+        pixels.assign(image->data,
+                      image->data + static_cast<size_t>(image->bytes_per_line) * (y1 - y0));
+        return;
+    }
+    image = XGetImage(d, w, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                      AllPlanes, ZPixmap);
     if (image == nullptr) {
-        return {};
+        return;
     }
-    std::vector<uint8_t> pixels(
-        image->data, image->data + static_cast<size_t>(image->bytes_per_line) * (y1 - y0));
+    pixels.assign(image->data,
+                  image->data + static_cast<size_t>(image->bytes_per_line) * (y1 - y0));
     XDestroyImage(image);
+}
+
+std::vector<uint8_t> grab(Display* d, Window w) {
+    std::vector<uint8_t> pixels;
+    grab_into(d, w, pixels);
     return pixels;
 }
 
+// Whether any pixel is not black. Pixels are 32 bits, blue, green, red and a fourth byte that
+// is not colour (a GL program's opaque black leaves 0xFF there).
 bool any_lit(const std::vector<uint8_t>& pixels) {
-    return std::any_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; });
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        if (pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Gives `w` the keyboard: without a window manager keys go to the focus window, which is
@@ -272,6 +359,7 @@ summary latency(Display* d, Window w, const std::vector<KeySym>& keys, int32_t t
     XGetWindowAttributes(d, w, &a);
     // Text screens (400 rows) blink their cursor; graphics screens compare whole.
     const bool text_screen = a.height == 400;
+    std::vector<uint8_t> now;
     for (int32_t t = 0; t < trials; ++t) {
         std::this_thread::sleep_for(std::chrono::milliseconds(120 + (t * 37) % 40));
         const std::vector<uint8_t> before = grab(d, w);
@@ -280,7 +368,10 @@ summary latency(Display* d, Window w, const std::vector<KeySym>& keys, int32_t t
         bool changed = false;
         const size_t row_bytes = before.size() / static_cast<size_t>(std::max(1, a.height));
         while (ms_since(sent) < 1000.0) {
-            const std::vector<uint8_t> now = grab(d, w);
+            // A short pause between reads, so that the server and the memory bus are left to the
+            // program being measured; it costs at most a millisecond of resolution.
+            std::this_thread::sleep_for(1ms);
+            grab_into(d, w, now);
             if (text_screen ? differs_ignoring_cursor(before, now, row_bytes) : now != before) {
                 changed = true;
                 break;
@@ -340,21 +431,24 @@ started start(x_server& x, const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
     bool quick = false;
+    bool starts_only = false;
     std::vector<std::string> programs;
     for (int32_t i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
+        } else if (std::strcmp(argv[i], "--starts") == 0) {
+            starts_only = true;
         } else {
             programs.emplace_back(std::filesystem::absolute(argv[i]).string());
         }
     }
     if (programs.size() != 2) {
-        std::fprintf(stderr, "usage: korel-probe [--quick] EDITOR MINIMAL_WINDOW\n");
+        std::fprintf(stderr, "usage: korel-probe [--quick] [--starts] EDITOR MINIMAL_WINDOW\n");
         return 2;
     }
     const int32_t trials = quick ? 5 : 30;
     const double idle_s = quick ? 2.0 : 20.0;
-    const int32_t starts = quick ? 2 : 10;
+    const int32_t starts = quick ? 2 : starts_only ? 30 : 10;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     XSetErrorHandler(quiet_errors);
     x_server x;
@@ -392,6 +486,9 @@ int main(int argc, char** argv) {
                 ms.min, ms.median, ms.max);
     std::printf("%-44s %s\n", "editor: prompt complete on its first frame",
                 usable_first_frame ? "yes" : "no");
+    if (starts_only) {
+        return failed ? 1 : 0;
+    }
 
     int32_t lost = 0;
     {

@@ -32,15 +32,17 @@ void fill_image() {
 }
 
 void draw() {
+    // Drawn the way the editor's presenter draws: a new image into the same texture, a colour
+    // clear, single-sampled rasterisation of whole-pixel rectangles.
+    glBindTexture(GL_TEXTURE_2D, texture);
     if (image_changed) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 200, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     image.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 320, 200, GL_BGRA, GL_UNSIGNED_BYTE, image.data());
         image_changed = false;
     }
     glViewport(0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    glDisable(GL_MULTISAMPLE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1), glVertex2f(-1, -1);
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 200, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     fill_image();
     glutDisplayFunc(draw);
     glutIdleFunc(idle);
