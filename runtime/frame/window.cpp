@@ -201,6 +201,8 @@ bool window_presetup(int argc, char** argv) {
 
 void run_window_loop(int, char**) {
     std::thread(MAIN_LOOP).detach();
+    // While the main loop converts the first frame.
+    present_warm_up();
     glutMainLoop();
     // freeglut returns only when its window is gone: treat that as a close request, and release
     // every sender, so the main-loop thread ends the process itself.

@@ -63,6 +63,39 @@ void pad_to_power_of_two(const uint32_t* pixels, int32_t w, int32_t h, int32_t p
     }
 }
 
+// The texture over the window rectangle (x1, y1) + (w, h), texture coordinates (s1, t1)-(s2, t2),
+// as two triangles with blending, depth test and culling off.
+void draw_texture(GLuint texture, bool smooth, float x1, float y1, float w, float hh, float s1,
+                  float t1, float s2, float t2) {
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(s1, t1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(s2, t1);
+    glVertex2f(x1 + w, y1);
+    glTexCoord2f(s1, t2);
+    glVertex2f(x1, y1 + hh);
+    glTexCoord2f(s2, t1);
+    glVertex2f(x1 + w, y1);
+    glTexCoord2f(s2, t2);
+    glVertex2f(x1 + w, y1 + hh);
+    glTexCoord2f(s1, t2);
+    glVertex2f(x1, y1 + hh);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
 }  // namespace
 
 // Makes a texture of width x height pixels 0xAARRGGBB (in memory the bytes B, G, R, A); -1 when
@@ -167,34 +200,7 @@ void hardware_img_put(int32_t handle) {
     const float t1 = 0.01f / static_cast<float>(h.texture_height);
     const float s2 = (static_cast<float>(h.width) - 1.0f + 0.99f) / h.texture_width;
     const float t2 = (static_cast<float>(h.height) - 1.0f + 0.99f) / h.texture_height;
-    const GLint filter = p.environment_2d__screen_smooth ? GL_LINEAR : GL_NEAREST;
-
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, h.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_TRIANGLES);
-    glTexCoord2f(s1, t1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(s2, t1);
-    glVertex2f(x1 + w, y1);
-    glTexCoord2f(s1, t2);
-    glVertex2f(x1, y1 + hh);
-    glTexCoord2f(s2, t1);
-    glVertex2f(x1 + w, y1);
-    glTexCoord2f(s2, t2);
-    glVertex2f(x1 + w, y1 + hh);
-    glTexCoord2f(s1, t2);
-    glVertex2f(x1, y1 + hh);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    draw_texture(h.texture, p.environment_2d__screen_smooth != 0, x1, y1, w, hh, s1, t1, s2, t2);
 }
 
 namespace {
@@ -356,5 +362,37 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     p.os_resize_event = 1;
     p.display_x = width;
     p.display_y = height;
+    set_view(0);
+}
+
+// One black frame drawn the way GLUT_DISPLAY_REQUEST draws, into the window before it is shown.
+// A software rasteriser builds its drawing code on first use, which takes tens of milliseconds;
+// done here, that overlaps the conversion of the first frame instead of following it.
+void present_warm_up() {
+    const int32_t width = glutGet(GLUT_WINDOW_WIDTH);
+    const int32_t height = glutGet(GLUT_WINDOW_HEIGHT);
+    const uint32_t black[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    const int32_t handle = new_hardware_img(2, 2, black, 0);
+    if (handle < 0) {
+        return;
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_MULTISAMPLE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    replace_hardware_img_pixels(handle, 2, 2, black);
+    const hardware_img& h = hardware_imgs[handle];
+    draw_texture(h.texture, false, 0.0f, 0.0f, static_cast<float>(width),
+                 static_cast<float>(height), 0.0f, 0.0f, 1.0f, 1.0f);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    black_rectangle(0.0f, 0.0f, 1.0f, 1.0f);
+    glutSwapBuffers();
+    free_hardware_img(handle);
+    // The first real frame sets its own view up.
     set_view(0);
 }

@@ -163,6 +163,9 @@ void display();
 // The presenter's window callbacks (window thread).
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);
+// Draws and swaps one black frame so that the GL driver has built its drawing code before the
+// first real frame (window thread, before the event loop starts).
+void present_warm_up();
 
 // ---- Surface management ----
 int32_t newimg();            // takes a slot and marks it valid; 0 after error 502
