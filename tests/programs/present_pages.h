@@ -20,10 +20,16 @@ inline uint8_t present_graphics_colour(int32_t x, int32_t y) {
     return static_cast<uint8_t>((x + 3 * y) % 16);
 }
 
-inline void present_fill_graphics_page(img_struct& page) {
+// The second page a key brings up: every pixel in the opposite colour.
+inline uint8_t present_graphics_second_colour(int32_t x, int32_t y) {
+    return static_cast<uint8_t>(15 - present_graphics_colour(x, y));
+}
+
+inline void present_fill_graphics_page(img_struct& page, bool second = false) {
     for (int32_t y = 0; y < page.height; ++y) {
         for (int32_t x = 0; x < page.width; ++x) {
-            page.data[y * page.width + x] = present_graphics_colour(x, y);
+            page.data[y * page.width + x] =
+                second ? present_graphics_second_colour(x, y) : present_graphics_colour(x, y);
         }
     }
 }

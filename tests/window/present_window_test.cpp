@@ -112,6 +112,22 @@ TEST(PresentWindow, page_of_320_by_200_fills_a_1280_by_800_screen_at_exactly_fou
     const std::vector<uint32_t> pixels = pixels_when(x, window, 1280, 800, exact);
     ASSERT_EQ(pixels.size(), 1280u * 800u);
     EXPECT_TRUE(exact(pixels));
+
+    // A later frame of the same size replaces the whole image, not only a part of it.
+    x_session::focus_window(x, window);
+    x_session::tap_key(x, XK_space);
+    const auto second = [&](const std::vector<uint32_t>& p) {
+        for (int32_t y = 0; y < 800; ++y) {
+            for (int32_t x = 0; x < 1280; ++x) {
+                if (p[static_cast<size_t>(y) * 1280 + x] !=
+                    (screen.palette_256[present_graphics_second_colour(x / 4, y / 4)] & 0xFFFFFF)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(second(pixels_when(x, window, 1280, 800, second)));
 }
 
 TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) {
