@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/frame/frame.h"
 #include "runtime/screen/display.h"
 #include "runtime/screen/screen.h"
@@ -37,6 +41,24 @@ void draw_cell(uint32_t* frame_pixels, const cell_geometry& g, uint32_t font, in
                     static_cast<size_t>(column) * g.width;
     for (int32_t y = 0; y < g.height; ++y, out += g.frame_width) {
         const uint8_t* source = glyph + y * 8;
+#if defined(__SSE2__)
+        if (!doubled) {
+            // The eight pixels of a glyph row at once: a mask of the background pixels, widened
+            // from bytes to 32 bits, chooses between the two colours.
+            const __m128i row_bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
+            const __m128i unset = _mm_cmpeq_epi8(row_bytes, _mm_setzero_si128());
+            const __m128i unset16 = _mm_unpacklo_epi8(unset, unset);
+            const __m128i left = _mm_unpacklo_epi16(unset16, unset16);
+            const __m128i right = _mm_unpackhi_epi16(unset16, unset16);
+            const __m128i fg = _mm_set1_epi32(static_cast<int32_t>(foreground));
+            const __m128i bg = _mm_set1_epi32(static_cast<int32_t>(background));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_or_si128(_mm_and_si128(left, bg), _mm_andnot_si128(left, fg)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                             _mm_or_si128(_mm_and_si128(right, bg), _mm_andnot_si128(right, fg)));
+            continue;
+        }
+#endif
         if (doubled) {
             for (int32_t x = 0; x < 8; ++x) {
                 const uint32_t c = source[x] != 0 ? foreground : background;
