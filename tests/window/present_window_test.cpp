@@ -99,35 +99,31 @@ TEST(PresentWindow, page_of_320_by_200_fills_a_1280_by_800_screen_at_exactly_fou
     ASSERT_NE(window, None);
     move_on_screen(x, window);
 
-    const auto exact = [&](const std::vector<uint32_t>& pixels) {
-        for (int32_t y = 0; y < 800; ++y) {
-            for (int32_t x = 0; x < 1280; ++x) {
-                if (pixels[static_cast<size_t>(y) * 1280 + x] != page_rgb(x / 4, y / 4)) {
-                    return false;
+    // Every page pixel a 4x4 block of its colour, `second` for the page the first key brings up.
+    const auto exact_page = [&](bool second) {
+        return [second](const std::vector<uint32_t>& pixels) {
+            for (int32_t y = 0; y < 800; ++y) {
+                for (int32_t x = 0; x < 1280; ++x) {
+                    const uint32_t expected =
+                        second ? screen.palette_256[present_graphics_second_colour(x / 4, y / 4)] &
+                                     0xFFFFFF
+                               : page_rgb(x / 4, y / 4);
+                    if (pixels[static_cast<size_t>(y) * 1280 + x] != expected) {
+                        return false;
+                    }
                 }
             }
-        }
-        return true;
+            return true;
+        };
     };
-    const std::vector<uint32_t> pixels = pixels_when(x, window, 1280, 800, exact);
+    const std::vector<uint32_t> pixels = pixels_when(x, window, 1280, 800, exact_page(false));
     ASSERT_EQ(pixels.size(), 1280u * 800u);
-    EXPECT_TRUE(exact(pixels));
+    EXPECT_TRUE(exact_page(false)(pixels));
 
     // A later frame of the same size replaces the whole image, not only a part of it.
     x_session::focus_window(x, window);
     x_session::tap_key(x, XK_space);
-    const auto second = [&](const std::vector<uint32_t>& p) {
-        for (int32_t y = 0; y < 800; ++y) {
-            for (int32_t x = 0; x < 1280; ++x) {
-                if (p[static_cast<size_t>(y) * 1280 + x] !=
-                    (screen.palette_256[present_graphics_second_colour(x / 4, y / 4)] & 0xFFFFFF)) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    };
-    EXPECT_TRUE(second(pixels_when(x, window, 1280, 800, second)));
+    EXPECT_TRUE(exact_page(true)(pixels_when(x, window, 1280, 800, exact_page(true))));
 }
 
 TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) {
