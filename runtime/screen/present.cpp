@@ -96,6 +96,25 @@ void draw_texture(GLuint texture, bool smooth, float x1, float y1, float w, floa
     glDisable(GL_TEXTURE_2D);
 }
 
+// One unit per window pixel, origin top left.
+void ortho_view(int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// Only colour: nothing is depth-tested, and with a software rasteriser every cleared sample
+// costs. The frame and the bars are drawn on whole pixels, so rasterising them single-sampled
+// gives the same pixels at a fraction of the cost.
+void clear_window() {
+    glDisable(GL_MULTISAMPLE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 }  // namespace
 
 // Makes a texture of width x height pixels 0xAARRGGBB (in memory the bytes B, G, R, A); -1 when
@@ -282,13 +301,7 @@ void set_view(int32_t kind) {
     if (view_kind == kind) {
         return;
     }
-    const presentation_state& p = presentation;
-    glViewport(0, 0, p.environment__window_width, p.environment__window_height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, p.environment__window_width, p.environment__window_height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    ortho_view(presentation.environment__window_width, presentation.environment__window_height);
     view_kind = kind;
 }
 
@@ -326,12 +339,7 @@ void GLUT_DISPLAY_REQUEST() {
     prepare_environment_2d();
 
     set_view(1);
-    // Only colour: nothing is depth-tested, and with a software rasteriser every cleared sample
-    // costs. The frame and the bars are drawn on whole pixels, so rasterising them single-sampled
-    // gives the same pixels at a fraction of the cost.
-    glDisable(GL_MULTISAMPLE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clear_window();
     if (software_screen_hardware_frame < 0 ||
         shown.order.load() != software_screen_hardware_frame_order) {
         if (!replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
@@ -376,15 +384,9 @@ void present_warm_up() {
     if (handle < 0) {
         return;
     }
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_MULTISAMPLE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ortho_view(width, height);
+    clear_window();
+    // Every later frame of the same size arrives through this upload.
     replace_hardware_img_pixels(handle, 2, 2, black);
     const hardware_img& h = hardware_imgs[handle];
     draw_texture(h.texture, false, 0.0f, 0.0f, static_cast<float>(width),
