@@ -43,18 +43,20 @@ int write_all(int fd, const uint8_t* from, size_t length) {
     return 0;
 }
 
-int write_image(int fd, const uint8_t* header, const uint8_t* data, size_t length) {
-    const int err = write_all(fd, header, 7);
+int write_image(int fd, const uint8_t* header, size_t header_length, const uint8_t* data,
+                size_t length) {
+    const int err = write_all(fd, header, header_length);
     return err != 0 ? err : write_all(fd, data, length);
 }
 
 // A device or pipe cannot be replaced by a file; it is written where it is, as before.
-int32_t save_in_place(const char* path, const uint8_t* header, const uint8_t* data, size_t length) {
+int32_t save_in_place(const char* path, const uint8_t* header, size_t header_length,
+                      const uint8_t* data, size_t length) {
     unique_fd fd(::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
         return 64;
     }
-    const int err = write_image(fd.get(), header, data, length);
+    const int err = write_image(fd.get(), header, header_length, data, length);
     if (err != 0) {
         return write_failure_code(err);
     }
@@ -75,8 +77,10 @@ std::string temporary_name(const std::string& directory, uint32_t attempt) {
     return directory + suffix;
 }
 
-int32_t save_replacing(const char* path, const uint8_t* header, const uint8_t* data,
-                       size_t length) {
+}  // namespace
+
+int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
+                        const uint8_t* data, size_t length) {
     std::string target = path;
     struct stat old = {};
     const bool exists = ::stat(path, &old) == 0;
@@ -88,7 +92,7 @@ int32_t save_replacing(const char* path, const uint8_t* header, const uint8_t* d
             return 64;
         }
         if (!S_ISREG(old.st_mode)) {
-            return save_in_place(path, header, data, length);
+            return save_in_place(path, header, header_length, data, length);
         }
         // Renaming over a file that may not be written would bypass its permissions.
         if (!unique_fd(::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)).valid()) {
@@ -138,7 +142,7 @@ int32_t save_replacing(const char* path, const uint8_t* header, const uint8_t* d
         }
     }
     if (code == 0) {
-        const int err = write_image(fd.get(), header, data, length);
+        const int err = write_image(fd.get(), header, header_length, data, length);
         if (err != 0) {
             code = write_failure_code(err);
         } else if (::fsync(fd.get()) != 0) {
@@ -163,8 +167,6 @@ int32_t save_replacing(const char* path, const uint8_t* header, const uint8_t* d
     }
     return 0;
 }
-
-}  // namespace
 
 void sub_bsave(vxs* name, int32_t offset, int32_t length) {
     if (frame.new_error != 0) {
@@ -199,8 +201,8 @@ void sub_bsave(vxs* name, int32_t offset, int32_t length) {
 
     int32_t code = 0;
     try {
-        code =
-            save_replacing(filepath_fix_directory(name), header, memory.cmem + start, block_length);
+        code = save_file_bytes(filepath_fix_directory(name), header, 7, memory.cmem + start,
+                               block_length);
     } catch (const std::bad_alloc&) {
         code = 7;
     }

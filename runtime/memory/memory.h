@@ -282,6 +282,12 @@ const char* filepath_fix_directory(const vxs* name);
 // and then `length` bytes from DEF SEG + offset. The new contents go to a fresh file in the same
 // directory that replaces the old one only once it is complete. Errors 6, 64, 57 and 61.
 void sub_bsave(vxs* name, int32_t offset, int32_t length);
+// Saves the `header_length` bytes at `header` followed by the `length` bytes at `data` to the
+// file at `path` the way BSAVE does, so that a save that fails leaves the old file as it was.
+// Returns 0, or the error code of the failure: 64 the file cannot be opened or created, 61 the
+// disk is full, 57 any other write failure. BSAVE and the level tool's outputs use it.
+int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
+                        const uint8_t* data, size_t length);
 // BLOAD name [, offset]: the block goes to DEF SEG + offset when an offset is given, else to the
 // segment:offset of the header. Errors 6, 53 and 54.
 void sub_bload(vxs* name, int32_t offset, int32_t passed);
