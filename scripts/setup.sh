@@ -1,21 +1,27 @@
-# Sourced by scripts/run, scripts/test and scripts/fuzz: installs the Debian packages the build
-# and the tests need (only what is missing), then configures and builds into build/ (the
-# sanitizer and fuzz builds go to build-asan/, build-tsan/ and build-fuzz/).
+# Sourced by scripts/run, scripts/test and scripts/fuzz: installs the Debian packages that are
+# missing (only those), then configures and builds into build/ (the sanitizer and fuzz builds go
+# to build-asan/, build-tsan/ and build-fuzz/).
 
-KOREL_PACKAGES=(
+# What building and running the editor, korel-levels and the sample tool need.
+KOREL_RUN_PACKAGES=(
     cmake g++ make pkg-config
-    freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libxtst-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
-    zenity x11-utils xvfb xauth
+    freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
     libpng-dev
-    clang libclang-rt-14-dev
+    zenity x11-utils
+)
+# What the tests, benchmarks, fuzzing and the format check need on top.
+KOREL_TEST_PACKAGES=(
+    libxtst-dev xvfb xauth
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev clang-format-15
 )
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# korel_install_packages PACKAGE...: installs those that are missing, with sudo when not root.
 korel_install_packages() {
     local missing=() p
-    for p in "${KOREL_PACKAGES[@]}" "$@"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
@@ -25,6 +31,11 @@ korel_install_packages() {
     fi
     local sudo=()
     if [ "$(id -u)" != 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "missing Debian packages: ${missing[*]}; install them as root with:" \
+                "apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
         sudo=(sudo)
     fi
     echo "installing: ${missing[*]}"
