@@ -172,6 +172,7 @@ bool window_presetup(int argc, char** argv) {
         return false;
     }
     platform_install_window_hooks(glXGetCurrentDisplay());
+    platform_install_key_hooks(glXGetCurrentDisplay(), glXGetCurrentDrawable());
     window_display = glXGetCurrentDisplay();
     frame_published_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 
