@@ -1,9 +1,9 @@
 // Hooks on the window's own X connection that make the window library report every modifier
-// key and Shift+Tab, in their place among the other events.
+// key, Shift+Tab and the keyboard focus, in their place among the other events.
 //
 // The window library looks a key up with the modifiers that are down at the time: the Alt key
 // with Shift down becomes Meta, and Tab with Shift down becomes the left tab, and it reports
-// neither. The hooks run while the connection reads events, so
+// neither. It has no focus callback either. The hooks run while the connection reads events, so
 // anything they did to the keyboard there would run ahead of the keys still queued before them;
 // instead they only rewrite the event, and the window library's callbacks do the rest in order.
 #include <array>
@@ -26,6 +26,8 @@ std::array<key_kind, 256> key_kinds{};
 using wire_converter = Bool (*)(Display*, XEvent*, xEvent*);
 wire_converter previous_key_press = nullptr;
 wire_converter previous_key_release = nullptr;
+wire_converter previous_focus_in = nullptr;
+wire_converter previous_focus_out = nullptr;
 
 key_kind kind_of(KeySym unshifted) {
     switch (unshifted) {
@@ -72,10 +74,50 @@ Bool on_key_release(Display* display, XEvent* event, xEvent* wire) {
     return keep;
 }
 
+// The window library reports the pointer entering and leaving the window, which nothing here
+// uses, and not the focus. A focus change becomes the crossing event in its place: entering is
+// the focus coming, leaving the focus going. Focus moving to or from a window inside ours is no
+// change for the keyboard.
+Bool as_crossing(XEvent* event, bool focus_in) {
+    const XFocusChangeEvent focus = event->xfocus;
+    if (focus.detail == NotifyInferior) {
+        return False;
+    }
+    XCrossingEvent crossing{};
+    crossing.type = focus_in ? EnterNotify : LeaveNotify;
+    crossing.serial = focus.serial;
+    crossing.send_event = focus.send_event;
+    crossing.display = focus.display;
+    crossing.window = focus.window;
+    crossing.root = None;
+    crossing.subwindow = None;
+    crossing.time = CurrentTime;
+    crossing.mode = NotifyNormal;
+    crossing.detail = NotifyNonlinear;
+    crossing.same_screen = True;
+    crossing.focus = focus_in ? True : False;
+    event->xcrossing = crossing;
+    return True;
+}
+
+Bool on_focus_in(Display* display, XEvent* event, xEvent* wire) {
+    return previous_focus_in(display, event, wire) && as_crossing(event, true);
+}
+
+Bool on_focus_out(Display* display, XEvent* event, xEvent* wire) {
+    return previous_focus_out(display, event, wire) && as_crossing(event, false);
+}
+
+// The pointer's own crossings are dropped, so that those the window library reports are the
+// focus changes.
+Bool on_pointer_crossing(Display*, XEvent*, xEvent*) {
+    return False;
+}
+
 }  // namespace
 
-void platform_install_key_hooks(_XDisplay* display, unsigned long) {
-    if (display == nullptr) {
+void platform_install_key_hooks(_XDisplay* display, unsigned long window) {
+    if (display == nullptr || window == 0) {
         return;
     }
     int first = 0;
@@ -87,4 +129,14 @@ void platform_install_key_hooks(_XDisplay* display, unsigned long) {
     // The converters take the connection's lock themselves; nothing may hold it around this.
     previous_key_press = XESetWireToEvent(display, KeyPress, on_key_press);
     previous_key_release = XESetWireToEvent(display, KeyRelease, on_key_release);
+    previous_focus_in = XESetWireToEvent(display, FocusIn, on_focus_in);
+    previous_focus_out = XESetWireToEvent(display, FocusOut, on_focus_out);
+    XESetWireToEvent(display, EnterNotify, on_pointer_crossing);
+    XESetWireToEvent(display, LeaveNotify, on_pointer_crossing);
+
+    // The window library does not ask for focus changes: add them to what it asks for.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+        XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
+    }
 }

@@ -247,3 +247,26 @@ TEST_F(KeyboardWindow, held_modifiers_follow_the_keys_in_any_order) {
         EXPECT_EQ(keys_read(expected.size()), expected) << c.name;
     }
 }
+
+TEST_F(KeyboardWindow, keys_held_when_the_focus_goes_are_released_without_an_entry) {
+    // Another program's window takes the focus while Alt, Ctrl, Shift and B are down; they are
+    // let go there, and the focus comes back. F2 alone and A alone show that nothing is held.
+    const Window other =
+        XCreateSimpleWindow(x(), DefaultRootWindow(x()), 700, 500, 100, 100, 0, 0, 0);
+    XMapWindow(x(), other);
+    XSync(x(), False);
+    const std::vector<KeySym> held = {XK_Alt_L, XK_Control_L, XK_Shift_L, XK_b};
+    for (const KeySym key : held) {
+        x_session::press_key(x(), key);
+    }
+    x_session::focus_window(x(), other);
+    for (auto key = held.rbegin(); key != held.rend(); ++key) {
+        x_session::release_key(x(), *key);
+    }
+    x_session::focus_window(x(), window_);
+    tap(XK_F2);
+    tap(XK_a);
+    EXPECT_EQ(keys_read(3), std::vector<std::string>({"key 0 48", "key 0 60", "key 97"}));
+    XDestroyWindow(x(), other);
+    XSync(x(), False);
+}
