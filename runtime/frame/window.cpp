@@ -172,6 +172,7 @@ bool window_presetup(int argc, char** argv) {
         return false;
     }
     platform_install_window_hooks(glXGetCurrentDisplay());
+    platform_install_key_hooks(glXGetCurrentDisplay(), glXGetCurrentDrawable());
     window_display = glXGetCurrentDisplay();
     frame_published_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 
@@ -189,6 +190,7 @@ bool window_presetup(int argc, char** argv) {
     glutKeyboardUpFunc(GLUT_KEYBOARDUP_FUNC);
     glutSpecialFunc(GLUT_SPECIAL_FUNC);
     glutSpecialUpFunc(GLUT_SPECIALUP_FUNC);
+    glutEntryFunc(GLUT_ENTRY_FUNC);
     glutMouseFunc([](int button, int state, int x, int y) { mouse_ignored(button, state, x, y); });
     glutMotionFunc(motion_ignored);
     glutPassiveMotionFunc(motion_ignored);

@@ -124,7 +124,7 @@ struct keyboard_state {
     // Whether Insert was already down when its press arrived (Insert mode toggles on a new press).
     uint8_t insert_was_held = 0;
 
-    // Cleared by the window layer while the window has no input focus.
+    // Cleared while the window has no input focus (see `key_window_focus`).
     std::atomic<int32_t> window_has_focus{1};
 
     // The function-key line on the bottom row.
@@ -148,6 +148,9 @@ void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
 void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
 void GLUT_SPECIAL_FUNC(int key, int x, int y);
 void GLUT_SPECIALUP_FUNC(int key, int x, int y);
+// The window's entry callback, which the window layer turns into the keyboard focus: entered
+// when the focus comes, left when it goes.
+void GLUT_ENTRY_FUNC(int state);
 
 // What the callbacks do once they know the modifier state (key_modifier_* bits); plain C++.
 void GLUT_key_ascii(int32_t key, int32_t down, int32_t modifiers);
@@ -169,6 +172,10 @@ void keyup_vk(uint32_t code);
 int32_t keyheld(uint32_t code);
 // Rewrites the BIOS shift-state bytes from the held keys.
 void update_shift_state();
+// The window gained (1) or lost (0) the keyboard focus. On a loss every key held down is let
+// go as if the window had seen its release, since the release goes to another window; the lock
+// states, which follow the operating system, stay.
+void key_window_focus(int32_t has_focus);
 
 // ---- Function keys and the function-key line ----
 void key_assign(int32_t n, vxs* text);

@@ -1,5 +1,6 @@
-// The window library's key callbacks and the mapping of its key numbers to our key codes. Only
-// the four callbacks touch the library (for the modifier state); the rest is plain C++.
+// The window library's key callbacks and the mapping of its key numbers to our key codes, and the
+// focus callback. Only the callbacks touch the library (for the modifier state and its entry
+// values); the rest is plain C++.
 #include <GL/freeglut.h>
 
 #include "runtime/input/input.h"
@@ -98,4 +99,8 @@ void GLUT_SPECIAL_FUNC(int key, int, int) {
 }
 void GLUT_SPECIALUP_FUNC(int key, int, int) {
     GLUT_key_special(key, 0);
+}
+
+void GLUT_ENTRY_FUNC(int state) {
+    key_window_focus(state == GLUT_ENTERED ? 1 : 0);
 }

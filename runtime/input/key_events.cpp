@@ -326,6 +326,24 @@ void update_shift_state() {
     update_shift_state_locked();
 }
 
+void key_window_focus(int32_t has_focus) {
+    std::lock_guard<std::mutex> lock(keyboard.key_lock);
+    keyboard.window_has_focus.store(has_focus != 0 ? 1 : 0);
+    if (has_focus != 0) {
+        return;
+    }
+    // Last pressed first; each release takes its key out of the list.
+    for (int32_t i = keyboard.keyheld_n - 1; i >= 0; --i) {
+        const uint32_t code = keyboard.keyheld_buffer[i];
+        const bool follows_the_system = code == key_code_num_lock || code == key_code_caps_lock ||
+                                        code == key_code_scroll_lock_state ||
+                                        code == key_code_insert_state;
+        if (!follows_the_system) {
+            keyup_locked(code);
+        }
+    }
+}
+
 void vexa_custom_event(int32_t kind, uint32_t key_code) {
     if (key_code != key_code_pause && key_code != key_code_break) {
         return;

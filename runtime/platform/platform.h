@@ -40,3 +40,11 @@ void platform_prepare_threads();
 // call no window-system function. Called once on the window thread after the window exists.
 struct _XDisplay;
 void platform_install_window_hooks(_XDisplay* display);
+
+// Hooks into the window's own connection that make the window library report what the held keys
+// need, each in its place among the other events: a modifier key's press and release whatever
+// else is down, Tab with Shift as Tab (the held Shift picks its entry), and the keyboard focus
+// as the window's entry callback (entered: the focus came; left: it went). The pointer's own
+// crossings, which nothing uses, are dropped. Called once on the window thread after the window
+// `window` exists.
+void platform_install_key_hooks(_XDisplay* display, unsigned long window);

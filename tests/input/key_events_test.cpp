@@ -298,4 +298,29 @@ TEST_F(RuntimeTest, held_keys_keep_press_order_and_their_binding) {
     EXPECT_EQ(keyheld(0x4B00), 0);
 }
 
+TEST_F(EditorKeysTest, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
+    keydown_vk(key_code_num_lock);  // on, as the operating system reports it
+    GLUT_key_special(glut_key::alt_l, 1);
+    GLUT_key_ascii('q', 1, key_modifier_alt);
+    GLUT_key_special(glut_key::f1, 1);  // typed its string; its release is to be swallowed
+    sub__keyclear(2, 1);                // empties the key-hit queue
+
+    key_window_focus(0);
+    EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{0, 16}, {1, 0}}))
+        << "the releases leave no entry";
+    EXPECT_EQ(func__keyhit(), -'q') << "released last pressed first, F1 swallowed";
+    EXPECT_EQ(func__keyhit(), -int32_t(key_code_left_alt));
+    EXPECT_EQ(func__keyhit(), 0);
+    EXPECT_EQ(keyboard.keyheld_n, 1);
+    EXPECT_EQ(keyheld(key_code_num_lock), 1);
+    EXPECT_EQ(memory.cmem[0x417], 0x20) << "only Num Lock is left in the shift state";
+    EXPECT_EQ(keyboard.keyup_mask[0], 0u) << "nothing left to swallow";
+
+    GLUT_key_special(glut_key::up, 1);
+    EXPECT_EQ(keyheld(0x4800), 0) << "without the focus a press is ignored";
+    key_window_focus(1);
+    type_key(ch('q'));
+    EXPECT_EQ(buffer_entries().back(), buffer_entry('q', 16));
+}
+
 }  // namespace

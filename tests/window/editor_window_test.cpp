@@ -297,3 +297,18 @@ TEST_F(EditorWindow, close_button_ends_the_editor_without_saving) {
     EXPECT_EQ(editor_->wait_for_exit(5s), 0);
     EXPECT_TRUE(read_file(file("Korel.lev")) == before);
 }
+
+TEST_F(EditorWindow, alt_let_go_while_shift_is_down_leaves_the_command_keys_working) {
+    start();
+    ASSERT_TRUE(choose_mode_7());
+    x_session::press_key(x(), XK_Alt_L);
+    x_session::press_key(x(), XK_Shift_L);
+    x_session::release_key(x(), XK_Alt_L);  // the window system names it Meta here
+    x_session::release_key(x(), XK_Shift_L);
+    tap(XK_6);
+    const bytes levels = read_file(file("Korel.lev"));
+    const bytes sheet = read_file(file("Korel.e16"));
+    EXPECT_TRUE(shows(1280, 800, [&](const std::vector<uint32_t>& p) {
+        return level_shown(p, levels, sheet, 1, 3, 2);
+    }));
+}

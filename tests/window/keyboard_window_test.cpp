@@ -111,6 +111,7 @@ TEST_F(KeyboardWindow, keys_reach_the_buffer_as_the_key_table_says) {
         {XK_BackSpace, {}, {"key 8"}},
         {XK_a, {XK_Control_L}, {"key 1"}},
         {XK_Return, {}, {"key 13"}},
+        {XK_Tab, {XK_Shift_L}, {"key 0 15"}},  // the window system names it ISO_Left_Tab
     };
     std::vector<std::string> expected;
     for (const key_case& c : cases) {
@@ -150,8 +151,17 @@ TEST_F(KeyboardWindow, pause_holds_the_program_until_a_key_that_is_not_delivered
 }
 
 TEST_F(KeyboardWindow, alt_f4_ends_the_program_with_exit_code_0) {
-    tap(XK_F4, {XK_Alt_L});
-    EXPECT_EQ(probe_->wait_for_exit(5s), 0);
+    // With Shift down first the window system names the Alt key Meta.
+    for (const std::vector<KeySym>& modifiers :
+         {std::vector<KeySym>{XK_Alt_L}, std::vector<KeySym>{XK_Shift_L, XK_Alt_L}}) {
+        SCOPED_TRACE(XKeysymToString(modifiers.front()));
+        if (probe_->wait_for_exit(0ms)) {
+            TearDown();
+            SetUp();
+        }
+        tap(XK_F4, modifiers);
+        EXPECT_EQ(probe_->wait_for_exit(5s), 0);
+    }
 }
 
 TEST_F(KeyboardWindow, break_ends_the_program_with_exit_code_0) {
@@ -168,4 +178,95 @@ TEST_F(KeyboardWindow, alt_enter_steps_through_the_full_screen_settings) {
     }
     EXPECT_EQ(lines_starting("fullscreen"), steps);
     EXPECT_TRUE(lines_starting("key").empty());
+}
+
+namespace {
+
+// One step of a sequence typed with real key events.
+struct key_step {
+    enum { down, up, tap } action;
+    KeySym key;
+};
+
+void type_steps(Display* x, const std::vector<key_step>& steps) {
+    for (const key_step& s : steps) {
+        switch (s.action) {
+            case key_step::down:
+                x_session::press_key(x, s.key);
+                break;
+            case key_step::up:
+                x_session::release_key(x, s.key);
+                break;
+            case key_step::tap:
+                x_session::tap_key(x, s.key);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(KeyboardWindow, held_modifiers_follow_the_keys_in_any_order) {
+    struct order_case {
+        const char* name;
+        std::vector<key_step> steps;
+        std::vector<std::string> expected;
+    };
+    using k = key_step;
+    const std::vector<order_case> cases = {
+        {"Alt down, Shift down, Alt up, Shift up",
+         {{k::down, XK_Alt_L},
+          {k::down, XK_Shift_L},
+          {k::up, XK_Alt_L},
+          {k::up, XK_Shift_L},
+          {k::tap, XK_a},
+          {k::tap, XK_6}},
+         {"key 97", "key 54"}},
+        {"Alt pressed while Shift is down, Shift let go first",
+         {{k::down, XK_Shift_L},
+          {k::down, XK_Alt_L},
+          {k::tap, XK_a},
+          {k::up, XK_Shift_L},
+          {k::tap, XK_a},
+          {k::up, XK_Alt_L},
+          {k::tap, XK_a}},
+         {"key 0 30", "key 0 30", "key 97"}},
+        {"right Alt let go while right Shift is down",
+         {{k::down, XK_Alt_R},
+          {k::down, XK_Shift_R},
+          {k::up, XK_Alt_R},
+          {k::tap, XK_a},
+          {k::up, XK_Shift_R},
+          {k::tap, XK_a}},
+         {"key 65", "key 97"}},
+    };
+    std::vector<std::string> expected;
+    for (const order_case& c : cases) {
+        type_steps(x(), c.steps);
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(keys_read(expected.size()), expected) << c.name;
+    }
+}
+
+TEST_F(KeyboardWindow, keys_held_when_the_focus_goes_are_released_without_an_entry) {
+    // Another program's window takes the focus while Alt, Ctrl, Shift and B are down; they are
+    // let go there, and the focus comes back. F2 alone and A alone show that nothing is held.
+    const Window other =
+        XCreateSimpleWindow(x(), DefaultRootWindow(x()), 700, 500, 100, 100, 0, 0, 0);
+    XMapWindow(x(), other);
+    XSync(x(), False);
+    const std::vector<KeySym> held = {XK_Alt_L, XK_Control_L, XK_Shift_L, XK_b};
+    for (const KeySym key : held) {
+        x_session::press_key(x(), key);
+    }
+    x_session::focus_window(x(), other);
+    for (auto key = held.rbegin(); key != held.rend(); ++key) {
+        x_session::release_key(x(), *key);
+    }
+    x_session::focus_window(x(), window_);
+    tap(XK_F2);
+    tap(XK_a);
+    EXPECT_EQ(keys_read(3), std::vector<std::string>({"key 0 48", "key 0 60", "key 97"}));
+    XDestroyWindow(x(), other);
+    XSync(x(), False);
 }

@@ -1,0 +1,142 @@
+// Hooks on the window's own X connection that make the window library report every modifier
+// key, Shift+Tab and the keyboard focus, in their place among the other events.
+//
+// The window library looks a key up with the modifiers that are down at the time: the Alt key
+// with Shift down becomes Meta, and Tab with Shift down becomes the left tab, and it reports
+// neither. It has no focus callback either. The hooks run while the connection reads events, so
+// anything they did to the keyboard there would run ahead of the keys still queued before them;
+// instead they only rewrite the event, and the window library's callbacks do the rest in order.
+#include <array>
+
+#include "runtime/platform/platform.h"
+// Xlibint.h, which the hooks need, defines min and max as macros: it comes after everything else.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/keysym.h>
+#undef min
+#undef max
+
+namespace {
+
+// What each key code stands for, looked up once: inside a hook no X function may be called.
+enum class key_kind : unsigned char { other, modifier, tab };
+std::array<key_kind, 256> key_kinds{};
+
+using wire_converter = Bool (*)(Display*, XEvent*, xEvent*);
+wire_converter previous_key_press = nullptr;
+wire_converter previous_key_release = nullptr;
+wire_converter previous_focus_in = nullptr;
+wire_converter previous_focus_out = nullptr;
+
+key_kind kind_of(KeySym unshifted) {
+    switch (unshifted) {
+        case XK_Shift_L:
+        case XK_Shift_R:
+        case XK_Control_L:
+        case XK_Control_R:
+        case XK_Alt_L:
+        case XK_Alt_R:
+            return key_kind::modifier;
+        case XK_Tab:
+            return key_kind::tab;
+        default:
+            return key_kind::other;
+    }
+}
+
+// A modifier key is looked up as itself whatever else is down, so that its press and its
+// release both reach the held keys; Tab is looked up without Shift, and the held Shift then
+// picks its entry.
+void look_up_as_the_key_itself(XEvent* event) {
+    const unsigned int keycode = event->xkey.keycode;
+    const key_kind kind = keycode < key_kinds.size() ? key_kinds[keycode] : key_kind::other;
+    if (kind == key_kind::modifier) {
+        event->xkey.state = 0;
+    } else if (kind == key_kind::tab) {
+        event->xkey.state &= ~static_cast<unsigned int>(ShiftMask);
+    }
+}
+
+Bool on_key_press(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = previous_key_press(display, event, wire);
+    if (keep) {
+        look_up_as_the_key_itself(event);
+    }
+    return keep;
+}
+
+Bool on_key_release(Display* display, XEvent* event, xEvent* wire) {
+    const Bool keep = previous_key_release(display, event, wire);
+    if (keep) {
+        look_up_as_the_key_itself(event);
+    }
+    return keep;
+}
+
+// The window library reports the pointer entering and leaving the window, which nothing here
+// uses, and not the focus. A focus change becomes the crossing event in its place: entering is
+// the focus coming, leaving the focus going. Focus moving to or from a window inside ours is no
+// change for the keyboard.
+Bool as_crossing(XEvent* event, bool focus_in) {
+    const XFocusChangeEvent focus = event->xfocus;
+    if (focus.detail == NotifyInferior) {
+        return False;
+    }
+    XCrossingEvent crossing{};
+    crossing.type = focus_in ? EnterNotify : LeaveNotify;
+    crossing.serial = focus.serial;
+    crossing.send_event = focus.send_event;
+    crossing.display = focus.display;
+    crossing.window = focus.window;
+    crossing.root = None;
+    crossing.subwindow = None;
+    crossing.time = CurrentTime;
+    crossing.mode = NotifyNormal;
+    crossing.detail = NotifyNonlinear;
+    crossing.same_screen = True;
+    crossing.focus = focus_in ? True : False;
+    event->xcrossing = crossing;
+    return True;
+}
+
+Bool on_focus_in(Display* display, XEvent* event, xEvent* wire) {
+    return previous_focus_in(display, event, wire) && as_crossing(event, true);
+}
+
+Bool on_focus_out(Display* display, XEvent* event, xEvent* wire) {
+    return previous_focus_out(display, event, wire) && as_crossing(event, false);
+}
+
+// The pointer's own crossings are dropped, so that those the window library reports are the
+// focus changes.
+Bool on_pointer_crossing(Display*, XEvent*, xEvent*) {
+    return False;
+}
+
+}  // namespace
+
+void platform_install_key_hooks(_XDisplay* display, unsigned long window) {
+    if (display == nullptr || window == 0) {
+        return;
+    }
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    for (int keycode = first; keycode <= last && keycode < int(key_kinds.size()); ++keycode) {
+        key_kinds[keycode] = kind_of(XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0));
+    }
+    // The converters take the connection's lock themselves; nothing may hold it around this.
+    previous_key_press = XESetWireToEvent(display, KeyPress, on_key_press);
+    previous_key_release = XESetWireToEvent(display, KeyRelease, on_key_release);
+    previous_focus_in = XESetWireToEvent(display, FocusIn, on_focus_in);
+    previous_focus_out = XESetWireToEvent(display, FocusOut, on_focus_out);
+    XESetWireToEvent(display, EnterNotify, on_pointer_crossing);
+    XESetWireToEvent(display, LeaveNotify, on_pointer_crossing);
+
+    // The window library does not ask for focus changes: add them to what it asks for.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+        XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
+    }
+}
