@@ -32,6 +32,9 @@ class BadPaths : public SampleFiles {
         // The same header before 3 GB (a sparse file): the editor stops with "Overflow".
         write_bytes(at("huge.lev"), bytes(zero.begin(), zero.begin() + 7));
         ASSERT_EQ(::truncate(at("huge.lev").c_str(), 3'000'000'007), 0);
+        // Whole levels followed by 3 GB that the editor never reads.
+        std::filesystem::copy_file(at("Korel.lev"), at("long.lev"));
+        ASSERT_EQ(::truncate(at("long.lev").c_str(), 3'000'000'007), 0);
     }
 };
 
@@ -91,6 +94,10 @@ TEST_F(BadPaths, every_command_refuses_what_is_no_level_file_with_its_message_an
         {{"check", "empty.lev"}, 1, empty + "\n", ""},
         {{"check", "huge.lev"}, 1, huge + "\n" + repair_hint("huge.lev"), ""},
         {{"check", "zero.lev"}, 1, zero + "\n" + repair_hint("zero.lev"), ""},
+        {{"check", "long.lev"},
+         1,
+         "long.lev: 2999973038 bytes after the block are never read\n",
+         ""},
 
         {{"dump", "dir.lev"}, 1, "", cannot_open("dir.lev", directory)},
         {{"dump", "fifo.lev"}, 1, "", cannot_open("fifo.lev", fifo)},
@@ -104,6 +111,7 @@ TEST_F(BadPaths, every_command_refuses_what_is_no_level_file_with_its_message_an
         {{"diff", "/dev/zero", "Korel.lev"}, 2, "", cannot_open("/dev/zero", device)},
         {{"diff", "empty.lev", "Korel.lev"}, 2, "", "korel-levels: " + empty + "\n"},
         {{"diff", "huge.lev", "Korel.lev"}, 2, "", "korel-levels: " + huge + "\n"},
+        {{"diff", "long.lev", "Korel.lev"}, 0, "", ""},
         {{"diff", "Korel.e16", "Korel.lev"},
          2,
          "",
@@ -218,7 +226,7 @@ TEST_F(BadPaths, a_failing_write_leaves_a_device_a_linked_file_and_an_old_pictur
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) {
         ++entries;
     }
-    EXPECT_EQ(entries, 3 + 5 + 4);  // the samples, the fixture's five, this test's four
+    EXPECT_EQ(entries, 3 + 6 + 4);  // the samples, the fixture's six, this test's four
 }
 
 class Repair : public SampleFiles {};
