@@ -68,17 +68,20 @@ int open_regular_file(const std::string& path, std::string& error) {
 }
 
 bool read_up_to(int fd, size_t length, bytes& to, std::string& error) {
-    const size_t start = to.size();
-    to.resize(start + length);
+    // The buffer grows with what arrives, so a large bound costs nothing for a small file.
+    constexpr size_t step = 64 * 1024;
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::read(fd, to.data() + start + done, length - done);
+        const size_t at = to.size();
+        const size_t want = std::min(length - done, step);
+        to.resize(at + want);
+        const ssize_t n = ::read(fd, to.data() + at, want);
+        to.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
             error = std::strerror(errno);
-            to.resize(start + done);
             return false;
         }
         if (n == 0) {
@@ -86,7 +89,6 @@ bool read_up_to(int fd, size_t length, bytes& to, std::string& error) {
         }
         done += static_cast<size_t>(n);
     }
-    to.resize(start + done);
     return true;
 }
 
