@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "runtime/frame/frame.h"
@@ -296,4 +300,90 @@ TEST_F(EditorWindow, close_button_ends_the_editor_without_saving) {
 
     EXPECT_EQ(editor_->wait_for_exit(5s), 0);
     EXPECT_TRUE(read_file(file("Korel.lev")) == before);
+}
+
+// A copy of the editor whose own path is longer than the system lets /proc/self/exe tell,
+// started by a relative path from its directory, where a level file lies: the editor cannot know
+// its own directory, so it stops with a message and exit code 1 before it opens a window, and
+// the level file stays as it was.
+TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_message) {
+    // Directories of 200 characters each, 25 deep: a path of more than 5,000 bytes, made and
+    // entered one step at a time since no single call takes it whole.
+    const std::string step(200, 'd');
+    int deep = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(deep, 0);
+    for (int32_t i = 0; i < 25; ++i) {
+        ASSERT_EQ(mkdirat(deep, step.c_str(), 0755), 0);
+        const int next = openat(deep, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(deep);
+        ASSERT_GE(next, 0);
+        deep = next;
+    }
+    const auto copy_in = [&](const std::filesystem::path& from, const char* name, mode_t mode) {
+        const bytes content = read_file(from);
+        const int out = openat(deep, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const bool whole =
+            out >= 0 && write(out, content.data(), content.size()) == ssize_t(content.size());
+        close(out);
+        return whole;
+    };
+    ASSERT_TRUE(copy_in(directory_ / "korel-editor", "korel-editor", 0755));
+    ASSERT_TRUE(copy_in(file("Korel.lev"), "Korel.lev", 0644));
+    const bytes levels = read_file(file("Korel.lev"));
+    struct stat before = {};
+    ASSERT_EQ(fstatat(deep, "Korel.lev", &before, 0), 0);
+
+    int err_pipe[2] = {-1, -1};
+    ASSERT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err_pipe[1], STDERR_FILENO);
+        setenv("DISPLAY", server_.display_name().c_str(), 1);
+        if (fchdir(deep) == 0) {
+            execl("./korel-editor", "./korel-editor", static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    int status = 0;
+    const bool ended =
+        x_session::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::string message;
+    char chunk[512];
+    for (ssize_t n; (n = read(err_pipe[0], chunk, sizeof chunk)) > 0;) {
+        message.append(chunk, static_cast<size_t>(n));
+    }
+    close(err_pipe[0]);
+    ASSERT_TRUE(ended) << "the editor went on without its own directory";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(message.find("cannot enter the directory that holds the program"), std::string::npos)
+        << message;
+
+    struct stat after = {};
+    ASSERT_EQ(fstatat(deep, "Korel.lev", &after, 0), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    const int lev = openat(deep, "Korel.lev", O_RDONLY | O_CLOEXEC);
+    bytes now(levels.size() + 1);
+    const ssize_t n = read(lev, now.data(), now.size());
+    close(lev);
+    now.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    EXPECT_TRUE(now == levels);
+    close(deep);
+    // The deep tree is too long for a single call to remove: undo it a step at a time.
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    for (int32_t i = 0; i < 25; ++i) {
+        ASSERT_EQ(chdir(step.c_str()), 0);
+    }
+    unlink("korel-editor");
+    unlink("Korel.lev");
+    for (int32_t i = 0; i < 25; ++i) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(step.c_str()), 0);
+    }
+    ASSERT_EQ(chdir("/"), 0);
 }
