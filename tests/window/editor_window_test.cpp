@@ -1,6 +1,7 @@
 // The real editor under a private X server, driven with real key events: its start screen in the
 // window, edits across two levels saved with F3 and F8 to leave, the dialog program's error box
-// for a missing tile sheet answered with keys, and the close button leaving the levels unsaved.
+// for a missing tile sheet answered with keys, the close button leaving the levels unsaved, a
+// pipe in place of the level file, and an editor that cannot find its own directory.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -386,4 +387,38 @@ TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_m
         ASSERT_EQ(rmdir(step.c_str()), 0);
     }
     ASSERT_EQ(chdir("/"), 0);
+}
+
+// A pipe in place of the level file: the load refuses it at once with "Bad file mode" instead of
+// waiting for a writer, and after Yes the close button and Alt+F4 end the editor as usual.
+TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_closes) {
+    struct close_case {
+        const char* name;
+        bool close_button;
+    };
+    for (const close_case& c : {close_case{"close button", true}, close_case{"Alt+F4", false}}) {
+        SCOPED_TRACE(c.name);
+        if (editor_ != nullptr) {
+            TearDown();
+            SetUp();
+        }
+        std::filesystem::remove(file("Korel.lev"));
+        ASSERT_EQ(mkfifo(file("Korel.lev").c_str(), 0644), 0);
+        start();
+        ASSERT_TRUE(
+            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        tap(XK_7);
+        tap(XK_Return);
+        ASSERT_TRUE(answer_box(54, XK_Return));
+        x_session::focus_window(x(), window_);
+        if (c.close_button) {
+            x_session::send_close_request(x(), window_);
+        } else {
+            x_session::tap_key(x(), XK_F4, {XK_Alt_L});
+        }
+        EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+        struct stat st = {};
+        ASSERT_EQ(lstat(file("Korel.lev").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
