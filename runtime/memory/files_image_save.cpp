@@ -37,8 +37,8 @@ int write_image(int fd, const image_bytes& image) {
     return err != 0 ? err : write_all(fd, image.data, image.length);
 }
 
-// Where a save of `path` writes: through every symbolic link to the name it leads to, which need
-// not exist yet. False (errno set) when the name cannot be followed.
+// Where a save of `path` that is not there writes: through every symbolic link to the name it
+// leads to, which need not exist yet. False (errno set) when the name cannot be followed.
 struct save_target {
     std::string path;
     bool exists = false;
@@ -69,6 +69,27 @@ bool follow_links(const char* path, save_target& target) {
             !link.empty() && link[0] != '/' && target.path.find('/') != target.path.npos;
         target.path = relative ? directory_of(target.path) + "/" + link : link;
     }
+}
+
+// The file a save of `path` writes. One that is there is reached as opening it would reach it
+// (also through the system's links to open files); a regular file by its full path with every
+// link resolved, since its replacement is made beside it. A link to a name not there yet leads
+// to that name.
+bool find_target(const char* path, save_target& target) {
+    if (::stat(path, &target.st) != 0) {
+        return errno == ENOENT && follow_links(path, target);
+    }
+    target.exists = true;
+    target.path = path;
+    if (S_ISREG(target.st.st_mode)) {
+        char* real = ::realpath(path, nullptr);
+        if (real == nullptr) {
+            return false;
+        }
+        target.path = real;
+        std::free(real);
+    }
+    return true;
 }
 
 // The complete new file replaces the old one by rename: written to a temporary beside it, given
@@ -193,7 +214,7 @@ int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_l
                         const uint8_t* data, size_t length) {
     const image_bytes image{header, header_length, data, length};
     save_target target;
-    if (!follow_links(path, target) || file_name_of(target.path).empty()) {
+    if (!find_target(path, target) || file_name_of(target.path).empty()) {
         return 64;
     }
     remove_abandoned_temporaries(directory_of(target.path));

@@ -135,13 +135,25 @@ TEST_F(SavingFiles, an_exceeded_file_size_limit_gives_57_and_keeps_the_old_file)
     EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
 }
 
-TEST_F(SavingFiles, a_full_device_gives_61_and_stays_a_device) {
+TEST_F(SavingFiles, a_device_or_a_pipe_is_written_where_it_is) {
     // A device cannot be replaced by a file, so it is written where it is.
     sub_bsave(vxs_new_txt("/dev/full"), 0, 16);
     EXPECT_EQ(frame.new_error, 61);
     struct stat st = {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A pipe reached through the system's link to an open file, as a shell hands one over.
+    frame.new_error = 0;
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    sub_bsave(vxs_new_txt(("/proc/self/fd/" + std::to_string(ends[1])).c_str()), 0, 16);
+    ::close(ends[1]);
+    EXPECT_EQ(frame.new_error, 0);
+    uint8_t arrived[32] = {};
+    EXPECT_EQ(::read(ends[0], arrived, sizeof arrived), 23);
+    EXPECT_EQ(arrived[0], 0xFD);
+    ::close(ends[0]);
 }
 
 // Each case is set up by root and saved by an unprivileged user, whom permissions bind.
