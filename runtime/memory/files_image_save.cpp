@@ -217,8 +217,8 @@ int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_l
     if (!find_target(path, target) || file_name_of(target.path).empty()) {
         return 64;
     }
-    remove_abandoned_temporaries(directory_of(target.path));
     if (!target.exists) {
+        remove_abandoned_temporaries(directory_of(target.path));
         return create_new(target, image);
     }
     if (S_ISDIR(target.st.st_mode)) {
@@ -238,6 +238,7 @@ int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_l
         }
         return write_in_place(fd, false, image);
     }
+    remove_abandoned_temporaries(directory_of(target.path));
     // Continuing after a load that failed must not wipe a file whose contents may be intact.
     if (failed_to_load(target.path) && !keep_damaged_copy(target.path)) {
         return 64;

@@ -178,7 +178,7 @@ TEST_F(SaveFaults, a_kill_at_any_moment_of_saving_leaves_the_old_or_the_new_file
     bool new_seen = false;
     bool left_behind = false;
     write_file(file("notes.txt"), bytes{4, 5, 6});  // not ours: no save touches it
-    for (int32_t k = 0; k < 40; ++k) {
+    for (int32_t k = 0; k < 80; ++k) {
         SCOPED_TRACE(k);
         write_file(file("Korel.lev"), original);
         const pid_t pid = fork();
