@@ -1,7 +1,9 @@
 // Process start-up: the clock, the runtime tables, the executable's directory, the command line,
 // the keyboard seeding, the window, and the four threads.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -95,9 +97,21 @@ int frame_main(int argc, char** argv, program_body body) {
     runtime_init();
 
     frame.start_directory = platform_current_directory();
-    const std::string exe_dir = executable_directory_of(platform_executable_path());
-    if (!exe_dir.empty()) {
-        platform_change_directory(exe_dir);
+    // The data files are read and written in the program's own directory and nowhere else: when
+    // it cannot be found or entered, the program stops rather than use another directory's files.
+    const std::string exe_path = platform_executable_path();
+    const int path_error = errno;
+    const std::string exe_dir = executable_directory_of(exe_path);
+    if (exe_dir.empty() || !platform_change_directory(exe_dir)) {
+        const int err = exe_path.empty() ? path_error : errno;
+        std::fprintf(
+            stderr,
+            "%s: cannot enter the directory that holds the program (%s: %s); its data "
+            "files are kept there, so it stops\n",
+            argc > 0 && argv[0] != nullptr ? argv[0] : "korel-editor",
+            exe_path.empty() ? "/proc/self/exe" : exe_dir.c_str(),
+            exe_dir.empty() && !exe_path.empty() ? "no directory in the path" : std::strerror(err));
+        return 1;
     }
 
     frame.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";

@@ -1,9 +1,11 @@
 // What the memory-image files and the handle tables share inside runtime/memory: an owned file
-// descriptor and the steps that enter records into the handle tables.
+// descriptor, the steps that enter records into the handle tables, and the pieces of a save.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "runtime/memory/memory.h"
@@ -48,3 +50,33 @@ int32_t gfs_new();
 void gfs_fileno_use(int32_t file_number, int32_t handle);
 // Closes one special handle of the network facility; a handle that is not listed is ignored.
 void special_handle_close(int32_t handle);
+
+// ---- Pieces of a save ----
+
+// Writes all `length` bytes; returns 0 or the errno of the failure.
+int write_all(int fd, const uint8_t* from, size_t length);
+
+// The directory part of a path ("." when it has none, "/" for a file at the root) and the part
+// after the last "/".
+std::string directory_of(const std::string& path);
+std::string file_name_of(const std::string& path);
+
+// Creates a new temporary file in `directory` with the given mode (less the umask), named by the
+// one pattern of our temporaries; returns its descriptor (or -1 with errno set) and its path in
+// `name`.
+int create_temporary(const std::string& directory, mode_t mode, std::string& name);
+// Removes the temporaries in `directory` that an earlier save left: those of this user whose
+// writer process has gone or that have not changed for a minute. Any other file stays.
+void remove_abandoned_temporaries(const std::string& directory);
+
+// Remembers that the file at `path` failed to load in this run, or forgets it after a load that
+// worked.
+void note_load_result(const char* path, bool loaded);
+// Whether the file at `path` (any name that leads to it) failed to load in this run.
+bool failed_to_load(const std::string& path);
+// Copies the regular file `path` to `path`.bak, replacing an older backup; false when the
+// directory does not allow it.
+bool keep_backup(const std::string& path);
+// Copies the regular file `path` to the first of `path`.damaged, `path`.damaged.1, ... that does
+// not exist, and forgets that it failed to load; false when no copy could be made.
+bool keep_damaged_copy(const std::string& path);

@@ -1,4 +1,7 @@
-// BLOAD: a memory-image file back into emulated memory.
+// BLOAD: a memory-image file back into emulated memory. Only a regular file is read: opening never
+// waits (a pipe with no writer would hold the program for good), and a pipe or device is refused
+// like a file that is not a memory image. A file that fails to load is remembered, so that the
+// save that first replaces it keeps the old one.
 #include <cerrno>
 #include <new>
 
@@ -50,15 +53,22 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
         error(7);
         return;
     }
-    unique_fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    unique_fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
         error(53);
+        return;
+    }
+    struct stat st = {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fd.close_now();
+        error(54);
         return;
     }
 
     uint8_t header[7] = {};
     if (read_fully(fd.get(), header, sizeof header) != sizeof header || header[0] != 0xFD) {
         fd.close_now();
+        note_load_result(path, false);
         error(54);
         return;
     }
@@ -68,8 +78,7 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
     if (length == 0) {
         // A length field of 0 stands for whatever follows the header, but only when that is a
         // whole segment or more; a shorter rest loads nothing.
-        struct stat st = {};
-        const int64_t rest = ::fstat(fd.get(), &st) == 0 ? int64_t{st.st_size} - 7 : 0;
+        const int64_t rest = int64_t{st.st_size} - 7;
         length = rest < 65536 ? 0 : static_cast<uint64_t>(rest);
     }
 
@@ -80,12 +89,14 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
     // refused before a byte moves.
     if (start + length > cmem_size) {
         fd.close_now();
+        note_load_result(path, false);
         error(6);
         return;
     }
 
     const size_t arrived = read_fully(fd.get(), memory.cmem + start, length);
     fd.close_now();
+    note_load_result(path, arrived == length);
     if (arrived != length) {
         // What did arrive stays in memory.
         error(54);

@@ -1,8 +1,9 @@
-// BSAVE: a block of emulated memory into a memory-image file. The new contents are written to a
-// fresh file in the target's directory, forced to disk and only then renamed over the old file,
-// so a save that fails half-way leaves the old file exactly as it was.
+// BSAVE: a block of emulated memory into a memory-image file, saved so that the file stays what
+// it was. A file that a new one can replace unchanged is replaced by rename once every byte of the
+// new one is on disk, so a save that fails half-way leaves it whole; any other file (one with a
+// second link, another user's, one in a directory the user may not write) is written in place,
+// after a copy of the old one is kept as NAME.bak where the directory allows.
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -24,7 +25,173 @@ int32_t write_failure_code(int err) {
     return err == ENOSPC || err == EDQUOT ? 61 : 57;
 }
 
-// Writes all `length` bytes; returns 0 or the errno of the failure.
+struct image_bytes {
+    const uint8_t* header = nullptr;
+    size_t header_length = 0;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+};
+
+int write_image(int fd, const image_bytes& image) {
+    const int err = write_all(fd, image.header, image.header_length);
+    return err != 0 ? err : write_all(fd, image.data, image.length);
+}
+
+// Where a save of `path` that is not there writes: through every symbolic link to the name it
+// leads to, which need not exist yet. False (errno set) when the name cannot be followed.
+struct save_target {
+    std::string path;
+    bool exists = false;
+    struct stat st = {};
+};
+bool follow_links(const char* path, save_target& target) {
+    target.path = path;
+    for (int32_t hops = 0;; ++hops) {
+        if (::lstat(target.path.c_str(), &target.st) != 0) {
+            target.exists = false;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(target.st.st_mode)) {
+            target.exists = true;
+            return true;
+        }
+        if (hops == 40) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string link(static_cast<size_t>(target.st.st_size) + 256, '\0');
+        const ssize_t n = ::readlink(target.path.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) == link.size()) {
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        const bool relative =
+            !link.empty() && link[0] != '/' && target.path.find('/') != target.path.npos;
+        target.path = relative ? directory_of(target.path) + "/" + link : link;
+    }
+}
+
+// The file a save of `path` writes. One that is there is reached as opening it would reach it
+// (also through the system's links to open files); a regular file by its full path with every
+// link resolved, since its replacement is made beside it. A link to a name not there yet leads
+// to that name.
+bool find_target(const char* path, save_target& target) {
+    if (::stat(path, &target.st) != 0) {
+        return errno == ENOENT && follow_links(path, target);
+    }
+    target.exists = true;
+    target.path = path;
+    if (S_ISREG(target.st.st_mode)) {
+        char* real = ::realpath(path, nullptr);
+        if (real == nullptr) {
+            return false;
+        }
+        target.path = real;
+        std::free(real);
+    }
+    return true;
+}
+
+// The complete new file replaces the old one by rename: written to a temporary beside it, given
+// the old file's owner, group and mode, forced to disk and renamed over it. `replaced` tells
+// whether it took the old file's place; when it is false nothing has changed and the caller
+// writes in place.
+int32_t replace_by_rename(const save_target& target, const image_bytes& image, bool& replaced) {
+    replaced = false;
+    const std::string directory = directory_of(target.path);
+    std::string temporary;
+    unique_fd fd(create_temporary(directory, 0600, temporary));
+    if (!fd.valid()) {
+        return 0;  // the directory does not let the user create a file
+    }
+    const struct stat& old = target.st;
+    struct stat made = {};
+    const bool kept = (old.st_uid == ::geteuid() && old.st_gid == ::getegid()
+                           ? true
+                           : ::fchown(fd.get(), old.st_uid, old.st_gid) == 0) &&
+                      ::fchmod(fd.get(), old.st_mode & 07777) == 0 &&
+                      ::fstat(fd.get(), &made) == 0 && made.st_uid == old.st_uid &&
+                      made.st_gid == old.st_gid && (made.st_mode & 07777) == (old.st_mode & 07777);
+    if (!kept) {
+        // Only a privileged user may give a file away, and the kernel drops a set-group bit it
+        // may not keep: the new file would not be the old one's like.
+        fd.close_now();
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    int32_t code = 0;
+    if (const int err = write_image(fd.get(), image); err != 0) {
+        code = write_failure_code(err);
+    } else if (::fsync(fd.get()) != 0) {
+        code = write_failure_code(errno);
+    }
+    if (!fd.close_now() && code == 0) {
+        code = write_failure_code(errno);
+    }
+    if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
+        // A sticky directory lets only the file's owner rename over it: write in place.
+        if (errno == EPERM || errno == EACCES) {
+            ::unlink(temporary.c_str());
+            return 0;
+        }
+        code = errno == ENOSPC || errno == EDQUOT ? 61 : errno == EIO ? 57 : 64;
+    }
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        return code;
+    }
+    replaced = true;
+    // The rename itself lasts only once the directory has reached the disk.
+    unique_fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        ::fsync(dir.get());
+    }
+    return 0;
+}
+
+// A new file appears whole or not at all: written to a temporary and renamed to its name.
+int32_t create_new(const save_target& target, const image_bytes& image) {
+    std::string temporary;
+    unique_fd fd(create_temporary(directory_of(target.path), 0666, temporary));
+    if (!fd.valid()) {
+        return 64;
+    }
+    int32_t code = 0;
+    if (const int err = write_image(fd.get(), image); err != 0) {
+        code = write_failure_code(err);
+    } else if (::fsync(fd.get()) != 0) {
+        code = write_failure_code(errno);
+    }
+    if (!fd.close_now() && code == 0) {
+        code = write_failure_code(errno);
+    }
+    if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
+        code = errno == ENOSPC || errno == EDQUOT ? 61 : errno == EIO ? 57 : 64;
+    }
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+    }
+    return code;
+}
+
+// Open, truncate, write, flush: the file keeps its identity, its links and its owner. `fd` is
+// open for writing.
+int32_t write_in_place(unique_fd& fd, bool regular, const image_bytes& image) {
+    if (regular && ::ftruncate(fd.get(), 0) != 0) {
+        return write_failure_code(errno);
+    }
+    if (const int err = write_image(fd.get(), image); err != 0) {
+        return write_failure_code(err);
+    }
+    // A device or pipe has nothing to flush.
+    if (::fsync(fd.get()) != 0 && regular) {
+        return write_failure_code(errno);
+    }
+    return fd.close_now() ? 0 : write_failure_code(errno);
+}
+
+}  // namespace
+
 int write_all(int fd, const uint8_t* from, size_t length) {
     size_t done = 0;
     while (done < length) {
@@ -43,129 +210,48 @@ int write_all(int fd, const uint8_t* from, size_t length) {
     return 0;
 }
 
-int write_image(int fd, const uint8_t* header, size_t header_length, const uint8_t* data,
-                size_t length) {
-    const int err = write_all(fd, header, header_length);
-    return err != 0 ? err : write_all(fd, data, length);
-}
-
-// A device or pipe cannot be replaced by a file; it is written where it is, as before.
-int32_t save_in_place(const char* path, const uint8_t* header, size_t header_length,
-                      const uint8_t* data, size_t length) {
-    unique_fd fd(::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-        return 64;
-    }
-    const int err = write_image(fd.get(), header, header_length, data, length);
-    if (err != 0) {
-        return write_failure_code(err);
-    }
-    return fd.close_now() ? 0 : write_failure_code(errno);
-}
-
-// A name for the new file beside the target that no other file has; the caller creates it with
-// O_EXCL and asks again when another file took the name in between.
-std::string temporary_name(const std::string& directory, uint32_t attempt) {
-    static uint64_t counter = 0;
-    const uint64_t ticks =
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const uint64_t mix =
-        (ticks ^ (uint64_t(::getpid()) << 32)) + ++counter * 0x9E3779B97F4A7C15u + attempt;
-    char suffix[32] = {};
-    std::snprintf(suffix, sizeof suffix, "/.bsave-%012llx",
-                  static_cast<unsigned long long>(mix & 0xFFFFFFFFFFFFull));
-    return directory + suffix;
-}
-
-}  // namespace
-
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length) {
-    std::string target = path;
-    struct stat old = {};
-    const bool exists = ::stat(path, &old) == 0;
-    if (!exists && errno != ENOENT) {
+    const image_bytes image{header, header_length, data, length};
+    save_target target;
+    if (!find_target(path, target) || file_name_of(target.path).empty()) {
         return 64;
     }
-    if (exists) {
-        if (S_ISDIR(old.st_mode)) {
-            return 64;
-        }
-        if (!S_ISREG(old.st_mode)) {
-            return save_in_place(path, header, header_length, data, length);
-        }
-        // Renaming over a file that may not be written would bypass its permissions.
-        if (!unique_fd(::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)).valid()) {
-            return 64;
-        }
-        // Through a symbolic link the file it leads to is replaced, and the link stays.
-        if (char* real = ::realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
+    if (!target.exists) {
+        remove_abandoned_temporaries(directory_of(target.path));
+        return create_new(target, image);
     }
-
-    const size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "."
-                                  : slash == 0               ? "/"
-                                                             : target.substr(0, slash);
-    if (target.size() == (slash == std::string::npos ? 0 : slash + 1)) {
-        return 64;  // no file name after the directory
-    }
-
-    std::string temporary;
-    unique_fd fd;
-    for (uint32_t attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        temporary = temporary_name(directory, attempt);
-        // A new file gets the usual mode less the umask; a replacement the old file's mode.
-        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        exists ? 0600 : 0666));
-        if (!fd.valid() && errno != EEXIST) {
-            return 64;
-        }
-    }
-    if (!fd.valid()) {
+    if (S_ISDIR(target.st.st_mode)) {
         return 64;
     }
-
-    int32_t code = 0;
-    if (exists) {
-        // The owner is kept where the process may set it; the mode always is (after the owner,
-        // since changing the owner clears the set-id bits).
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
-                // Only a privileged process may give a file away; the file stays ours.
-            }
+    // The file must be one the user may write, as when it is opened to be truncated. Opening
+    // never waits for the other end of a pipe.
+    unique_fd fd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid() || ::fstat(fd.get(), &target.st) != 0) {
+        return 64;
+    }
+    const bool regular = S_ISREG(target.st.st_mode);
+    if (!regular) {
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            return 64;
         }
-        if (::fchmod(fd.get(), old.st_mode & 07777) != 0) {
-            code = 57;
+        return write_in_place(fd, false, image);
+    }
+    remove_abandoned_temporaries(directory_of(target.path));
+    // Continuing after a load that failed must not wipe a file whose contents may be intact.
+    if (failed_to_load(target.path) && !keep_damaged_copy(target.path)) {
+        return 64;
+    }
+    if (target.st.st_nlink == 1) {
+        bool replaced = false;
+        const int32_t code = replace_by_rename(target, image, replaced);
+        if (code != 0 || replaced) {
+            return code;
         }
     }
-    if (code == 0) {
-        const int err = write_image(fd.get(), header, header_length, data, length);
-        if (err != 0) {
-            code = write_failure_code(err);
-        } else if (::fsync(fd.get()) != 0) {
-            code = write_failure_code(errno);
-        }
-    }
-    if (!fd.close_now() && code == 0) {
-        code = write_failure_code(errno);
-    }
-    if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        code = errno == ENOSPC || errno == EDQUOT ? 61 : errno == EIO ? 57 : 64;
-    }
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        return code;
-    }
-
-    // The rename itself lasts only once the directory has reached the disk.
-    unique_fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) {
-        ::fsync(dir.get());
-    }
-    return 0;
+    keep_backup(target.path);
+    return write_in_place(fd, true, image);
 }
 
 void sub_bsave(vxs* name, int32_t offset, int32_t length) {

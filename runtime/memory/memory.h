@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct vxs;
@@ -257,7 +258,8 @@ struct gfs_file_struct {
 // The file-number table (file number -> handle index, -1 when the number is free; grows on
 // demand), the handle table with its stack of released indices (reused first), the special
 // handles of the network facility and the handle of the debugging-watch connection, and the
-// scratch buffer that holds the last converted file name.
+// scratch buffer that holds the last converted file name, and the files (their full paths) that
+// failed to load in this run, whose old contents a save keeps before it replaces them.
 struct files_state {
     std::vector<int32_t> gfs_fileno;
     std::vector<gfs_file_struct> gfs_file;
@@ -266,6 +268,7 @@ struct files_state {
     std::vector<int32_t> special_handles;
     int32_t vwatch = -1;
     std::vector<char> path_buffer;
+    std::vector<std::string> failed_loads;
 };
 
 extern files_state files;
@@ -279,17 +282,24 @@ void files_init();
 const char* filepath_fix_directory(const vxs* name);
 
 // BSAVE name, offset, length: a 7-byte header (0xFD, segment, offset, length with 0 for 65,536)
-// and then `length` bytes from DEF SEG + offset. The new contents go to a fresh file in the same
-// directory that replaces the old one only once it is complete. Errors 6, 64, 57 and 61.
+// and then `length` bytes from DEF SEG + offset, saved by `save_file_bytes`. Errors 6, 64, 57 and
+// 61.
 void sub_bsave(vxs* name, int32_t offset, int32_t length);
 // Saves the `header_length` bytes at `header` followed by the `length` bytes at `data` to the
-// file at `path` the way BSAVE does, so that a save that fails leaves the old file as it was.
-// Returns 0, or the error code of the failure: 64 the file cannot be opened or created, 61 the
-// disk is full, 57 any other write failure. BSAVE and the level tool's outputs use it.
+// file at `path` so that the file stays what it was: a symbolic link is followed to the file it
+// leads to (created when it is not there yet); a regular file is replaced by a complete new one
+// renamed over it when the new one can take its place unchanged (one link, a directory that lets
+// the user create and rename, owner, group and mode kept), else written in place after a copy
+// to NAME.bak where the directory allows; a device is written where it is. A file that failed to
+// load in this run is first kept as NAME.damaged (.1, .2, ...). Abandoned temporaries of earlier
+// saves in the directory are removed. Returns 0, or the error code of the failure: 64 the file
+// cannot be opened or created (or a damaged file cannot be kept), 61 the disk is full, 57 any
+// other write failure. BSAVE and the level tool's outputs use it.
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length);
 // BLOAD name [, offset]: the block goes to DEF SEG + offset when an offset is given, else to the
-// segment:offset of the header. Errors 6, 53 and 54.
+// segment:offset of the header. Opening never waits: what is not a regular file is refused with
+// 54, like a file that is not a memory image. Errors 6, 53 and 54.
 void sub_bload(vxs* name, int32_t offset, int32_t passed);
 
 // CLOSE [#n]: without a number every special handle but the watch connection and every numbered

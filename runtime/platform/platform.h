@@ -23,7 +23,7 @@ struct platform_held_keys {
 };
 platform_held_keys platform_query_held_keys();
 
-// The full path of the running executable (empty when the system does not tell).
+// The full path of the running executable (empty, with errno set, when the system does not tell).
 std::string platform_executable_path();
 // The current directory, and changing it; false when the directory cannot be entered.
 std::string platform_current_directory();

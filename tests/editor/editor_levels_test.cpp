@@ -102,32 +102,24 @@ TEST_F(EditorLevels, an_empty_level_blackens_the_pixel_column_and_row_just_outsi
     EXPECT_TRUE(boxes.taken().empty());
 }
 
-TEST_F(EditorLevels, a_read_only_directory_refuses_the_save_and_after_continue_it_saves_again) {
+TEST_F(EditorLevels, a_read_only_directory_with_a_writable_level_file_saves_it_in_place) {
     const bytes before = read_file(file("Korel.lev"));
     // Only the directory refuses: the level file itself may be written by anyone.
     std::filesystem::permissions(file("Korel.lev"), std::filesystem::perms(0666));
-    bool unchanged_after_refusal = false;
     run([&] {
         ASSERT_TRUE(choose_mode("7"));
         type("a");
         ASSERT_TRUE(settle());
-        {
-            const read_only_directory locked(directory());
-            ASSERT_TRUE(locked.refuses_new_files(file("Korel.lev")));
-            press_special(glut_key::f3);
-            ASSERT_TRUE(wait_for([] { return !boxes.taken().empty(); }));
-            ASSERT_TRUE(settle());
-        }
-        unchanged_after_refusal = read_file(file("Korel.lev")) == before;
+        const read_only_directory locked(directory());
+        ASSERT_TRUE(locked.refuses_new_files(file("Korel.lev")));
         press_special(glut_key::f3);
         ASSERT_TRUE(settle());
     });
-    EXPECT_EQ(boxes.taken(), std::vector<std::string>{box_text(113, "Bad file name")});
-    EXPECT_TRUE(unchanged_after_refusal);
+    EXPECT_TRUE(boxes.taken().empty());
     bytes expected = before;
     set_level_value(expected, 1, 2, 2, 1);
     EXPECT_TRUE(read_file(file("Korel.lev")) == expected);
-    // The refused save left nothing behind.
+    // No backup and no temporary: the directory takes no new file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory()),
                             std::filesystem::directory_iterator()),
               3);

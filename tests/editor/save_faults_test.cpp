@@ -1,7 +1,8 @@
-// Saving the levels with F3 when the save cannot go as planned: the file-size limit reached, a
-// directory that may not be written, a directory where the level file was, the level file as a
-// symbolic link, and the editor killed while it saves. The old file stays whole or the new one
-// takes its place whole; a save that worked leaves no temporary file behind.
+// Saving the levels with F3 when the save cannot go as planned: the file-size limit reached,
+// another user's level file in a shared folder, a level file that failed to load, a directory
+// where the level file was, the level file as a symbolic link, and the editor killed while it
+// saves. The old file stays whole or the new one takes its place whole; a save that worked leaves
+// no temporary file behind, and the next save removes what a killed one left.
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +40,7 @@ std::vector<std::string> temporaries_in(const fs::path& directory) {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(".bsave-", 0) == 0) {
+        if (name.rfind(".korel-save-", 0) == 0) {
             found.push_back(name);
         }
     }
@@ -103,23 +104,39 @@ TEST_F(SaveFaults, the_file_size_limit_raises_an_error_and_keeps_the_old_file) {
     EXPECT_EQ(read_file(file("Korel.lev")), with_tile(before, 1));
 }
 
-TEST_F(SaveFaults, an_unwritable_directory_refuses_the_new_file_and_keeps_the_old_one) {
+TEST_F(SaveFaults, another_users_level_file_in_a_sticky_directory_is_saved_in_place) {
     const bytes before = read_file(file("Korel.lev"));
-    // The user may write the level file itself, but not create a file beside it.
-    ASSERT_EQ(chown(file("Korel.lev").c_str(), unprivileged, unprivileged), 0);
-    ASSERT_EQ(chmod(directory().c_str(), 0555), 0);
+    // A shared folder: anyone may add files, only their owners may rename or remove them. The
+    // level file belongs to root and anyone may write it.
+    ASSERT_EQ(chmod(directory().c_str(), 01777), 0);
+    ASSERT_EQ(chmod(file("Korel.lev").c_str(), 0666), 0);
     const int status = in_child([&] {
         if (setgroups(0, nullptr) != 0 || setgid(unprivileged) != 0 || setuid(unprivileged) != 0) {
             return 2;
         }
         save_once();
-        return box_says("Bad file name") ? 0 : 3;
+        return boxes.taken().empty() ? 0 : 3;
     });
     chmod(directory().c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 3: no error box";
-    EXPECT_EQ(read_file(file("Korel.lev")), before);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 3: an error box";
+    EXPECT_EQ(read_file(file("Korel.lev")), with_tile(before, 1));
+    struct stat st = {};
+    ASSERT_EQ(stat(file("Korel.lev").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(read_file(file("Korel.lev.bak")), before);
     EXPECT_TRUE(temporaries_in(directory()).empty());
+}
+
+TEST_F(SaveFaults, continuing_after_a_damaged_level_file_keeps_it_before_f3_replaces_it) {
+    bytes damaged = read_file(file("Korel.lev"));
+    damaged[0] = 0x00;  // no longer a memory-image header; the levels behind it are intact
+    write_file(file("Korel.lev"), damaged);
+    save_once();
+    // The box said "Bad file mode" and was answered Yes; the editor saved its empty levels.
+    EXPECT_TRUE(box_says("Bad file mode"));
+    EXPECT_EQ(read_file(file("Korel.lev")), with_tile(empty_level_file(), 1));
+    EXPECT_EQ(read_file(file("Korel.lev.damaged")), damaged);
 }
 
 TEST_F(SaveFaults, a_directory_in_place_of_the_level_file_is_an_error_and_stays) {
@@ -159,7 +176,9 @@ TEST_F(SaveFaults, a_kill_at_any_moment_of_saving_leaves_the_old_or_the_new_file
     const bytes with_a = with_tile(original, 1);
     bool old_seen = false;
     bool new_seen = false;
-    for (int32_t k = 0; k < 40; ++k) {
+    bool left_behind = false;
+    write_file(file("notes.txt"), bytes{4, 5, 6});  // not ours: no save touches it
+    for (int32_t k = 0; k < 80; ++k) {
         SCOPED_TRACE(k);
         write_file(file("Korel.lev"), original);
         const pid_t pid = fork();
@@ -219,14 +238,16 @@ TEST_F(SaveFaults, a_kill_at_any_moment_of_saving_leaves_the_old_or_the_new_file
         EXPECT_TRUE(now == original || now == with_a);
         old_seen = old_seen || now == original;
         new_seen = new_seen || now == with_a;
-        // A save cut short may leave its new file; the next save does not depend on it.
-        for (const std::string& name : temporaries_in(directory())) {
-            fs::remove(file(name.c_str()));
-        }
+        // A save cut short may leave its new file; the next save, in the next child, removes it
+        // since its writer is gone.
+        left_behind = left_behind || !temporaries_in(directory()).empty();
         if (!killed) {
             break;  // the editor ran to its end: every step of the save has been cut once
         }
     }
     EXPECT_TRUE(old_seen);
     EXPECT_TRUE(new_seen);
+    EXPECT_TRUE(left_behind);
+    EXPECT_TRUE(temporaries_in(directory()).empty());
+    EXPECT_EQ(read_file(file("notes.txt")), (bytes{4, 5, 6}));
 }

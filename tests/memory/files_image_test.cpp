@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "runtime/frame/frame.h"
@@ -313,6 +315,55 @@ TEST_F(MemoryImageFiles, names_that_cannot_be_opened_give_53_to_loading_and_64_t
     }
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+// A pipe, a device or a directory in place of a data file: loading refuses it at once as no
+// memory image, and saving to a pipe nobody reads fails at once. Each runs in a child that an
+// alarm ends, so a call that waits fails the test instead of holding it.
+TEST_F(MemoryImageFiles, what_is_not_a_regular_file_is_refused_at_once) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "fed").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    // A pipe that holds a whole memory image, which a plain read would take.
+    const int fed_read_end = ::open((dir / "fed").c_str(), O_RDONLY | O_NONBLOCK);
+    const int fed = ::open((dir / "fed").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fed, 0);
+    const bytes whole = image(0x3000, 0, 4, 4);
+    ASSERT_EQ(::write(fed, whole.data(), whole.size()), ssize_t(whole.size()));
+    struct refused_case {
+        const char* file;
+        bool save;
+        int32_t error;
+    };
+    const refused_case cases[] = {
+        {"pipe", false, 54},      {"fed", false, 54}, {"folder", false, 54},
+        {"/dev/zero", false, 54}, {"pipe", true, 64},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.save ? "BSAVE " : "BLOAD ") << c.file);
+        const std::string path = c.file[0] == '/' ? c.file : (dir / c.file).string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(5);
+            vxs* file = vxs_new_txt(path.c_str());
+            sub_defseg(0x3000, 1);
+            if (c.save) {
+                sub_bsave(file, 0, 16);
+            } else {
+                sub_bload(file, 0, 1);
+            }
+            ::_exit(frame.new_error);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "it waited";
+        EXPECT_EQ(WEXITSTATUS(status), c.error);
+    }
+    ::close(fed);
+    ::close(fed_read_end);
+    struct stat st = {};
+    ASSERT_EQ(::stat((dir / "pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(MemoryImageFiles, a_name_with_slashes_reaches_the_subdirectory_and_ends_at_a_zero_byte) {

@@ -1,7 +1,9 @@
-// Saving replaces a file only once the new contents are wholly on disk: failed saves keep the old
-// file byte for byte, and a replaced file keeps its permissions and owner.
+// Saving keeps the file what it was: a file a new one can replace unchanged is replaced only once
+// the new contents are wholly on disk, any other is written in place after a backup, a link leads
+// to the file saved, and failed saves keep the old bytes.
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -81,7 +84,7 @@ class SavingFiles : public RuntimeTest {
         char pattern[] = "/tmp/korel-save-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
-        level = (dir / "Korel.lev").string();
+        level = dir / "Korel.lev";
         // The old level file, and different contents in memory to save over it.
         old_contents.assign(26969, 0x11);
         old_contents[0] = 0xFD;
@@ -95,13 +98,26 @@ class SavingFiles : public RuntimeTest {
     }
 
     void save() { sub_bsave(vxs_new_txt(level.c_str()), 0, 26962); }
+    // Saves in a child process that has dropped to an unprivileged user; the pending error it
+    // ended with, or 200 when it could not drop its privileges.
+    int save_as_unprivileged() {
+        return in_child([this] {
+            if (!become_unprivileged()) {
+                return 200;
+            }
+            save();
+            return frame.new_error;
+        });
+    }
+    // The cases with another user's files need root to set them up.
+    static bool as_root() { return ::geteuid() == 0; }
     bool saved_new_contents() {
         const bytes file = read_file(level);
         return file.size() == 26969 && file[7] == 0x22 && file[26968] == 0x22;
     }
 
     fs::path dir;
-    std::string level;
+    fs::path level;
     bytes old_contents;
 };
 
@@ -119,41 +135,146 @@ TEST_F(SavingFiles, an_exceeded_file_size_limit_gives_57_and_keeps_the_old_file)
     EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
 }
 
-TEST_F(SavingFiles, a_full_device_gives_61_and_stays_a_device) {
+TEST_F(SavingFiles, a_device_or_a_pipe_is_written_where_it_is) {
     // A device cannot be replaced by a file, so it is written where it is.
     sub_bsave(vxs_new_txt("/dev/full"), 0, 16);
     EXPECT_EQ(frame.new_error, 61);
     struct stat st = {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A pipe reached through the system's link to an open file, as a shell hands one over.
+    frame.new_error = 0;
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    sub_bsave(vxs_new_txt(("/proc/self/fd/" + std::to_string(ends[1])).c_str()), 0, 16);
+    ::close(ends[1]);
+    EXPECT_EQ(frame.new_error, 0);
+    uint8_t arrived[32] = {};
+    EXPECT_EQ(::read(ends[0], arrived, sizeof arrived), 23);
+    EXPECT_EQ(arrived[0], 0xFD);
+    ::close(ends[0]);
 }
 
+// Each case is set up by root and saved by an unprivileged user, whom permissions bind.
 TEST_F(SavingFiles, a_file_the_program_may_not_replace_gives_64_and_is_kept) {
-    struct denied_case {
+    ASSERT_TRUE(as_root());
+    fs::permissions(dir, fs::perms(0777));
+    fs::permissions(level, fs::perms(0444));
+    ASSERT_EQ(::chown(level.c_str(), nobody, nobody), 0);
+    EXPECT_EQ(save_as_unprivileged(), 64);
+    EXPECT_EQ(read_file(level), old_contents);
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
+}
+
+TEST_F(SavingFiles, a_file_a_new_one_cannot_replace_unchanged_is_written_in_place_after_a_backup) {
+    ASSERT_TRUE(as_root());
+    struct in_place_case {
         const char* what;
-        fs::perms directory;
-        fs::perms file;
+        std::function<void()> set_up;
+        bool backup;  // whether the directory lets the user keep NAME.bak
     };
-    const denied_case cases[] = {
-        {"read-only directory", fs::perms(0555), fs::perms(0666)},
-        {"read-only file", fs::perms(0777), fs::perms(0444)},
+    const in_place_case cases[] = {
+        {"the user's file in a directory the user may not write",
+         [this] {
+             fs::permissions(dir, fs::perms(0755));
+             ASSERT_EQ(::chown(level.c_str(), nobody, nobody), 0);
+         },
+         false},
+        {"another user's writable file in a sticky directory",
+         [this] {
+             fs::permissions(dir, fs::perms(01777));
+             fs::permissions(level, fs::perms(0666));
+         },
+         true},
+        {"another user's writable file in a directory the user may write",
+         [this] {
+             fs::permissions(dir, fs::perms(0777));
+             fs::permissions(level, fs::perms(0666));
+         },
+         true},
+        {"a file with a second link",
+         [this] {
+             ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
+             ASSERT_EQ(::chown(level.c_str(), nobody, nobody), 0);
+             fs::create_hard_link(level, dir / "second.lev");
+         },
+         true},
     };
-    for (const denied_case& c : cases) {
+    for (const in_place_case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::permissions(dir, c.directory);
-        fs::permissions(level, c.file);
-        const int code = in_child([this] {
-            if (!become_unprivileged()) {
-                return 200;
-            }
-            save();
-            return frame.new_error;
-        });
-        ASSERT_NE(code, 200) << "cannot drop privileges";
-        EXPECT_EQ(code, 64);
-        EXPECT_EQ(read_file(level), old_contents);
-        EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        write_file(level, old_contents);
+        c.set_up();
+        struct stat before = {};
+        ASSERT_EQ(::stat(level.c_str(), &before), 0);
+
+        EXPECT_EQ(save_as_unprivileged(), 0);
+        struct stat after = {};
+        ASSERT_EQ(::stat(level.c_str(), &after), 0);
+        EXPECT_TRUE(saved_new_contents());
+        // The same file, with its owner, its mode and every name it has.
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        if (before.st_nlink == 2) {
+            EXPECT_EQ(read_file(dir / "second.lev"), read_file(level));
+        }
+        EXPECT_EQ(read_file(level.string() + ".bak"), c.backup ? old_contents : bytes{});
+        EXPECT_EQ(directory_entries(dir).size(), 1u + (c.backup ? 1 : 0) + before.st_nlink - 1);
     }
+}
+
+TEST_F(SavingFiles, a_write_in_place_that_fails_leaves_the_old_bytes_in_the_backup) {
+    ASSERT_TRUE(as_root());
+    // Another user's file: the save must write it in place. The new contents pass the file-size
+    // limit of the saving process; the old ones and their copy stay below it.
+    fs::permissions(dir, fs::perms(0777));
+    old_contents.resize(1000);
+    write_file(level, old_contents);
+    fs::permissions(level, fs::perms(0666));
+    const int code = in_child([this] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {5000, 5000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || !become_unprivileged()) {
+            return 200;
+        }
+        save();
+        return frame.new_error;
+    });
+    EXPECT_EQ(code, 57);
+    EXPECT_EQ(read_file(level.string() + ".bak"), old_contents);
+}
+
+TEST_F(SavingFiles, the_users_own_file_is_replaced_whole_and_a_dangling_link_gets_its_target) {
+    ASSERT_TRUE(as_root());
+    ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(level.c_str(), nobody, nobody), 0);
+    fs::permissions(level, fs::perms(0640));
+    struct stat before = {};
+    ASSERT_EQ(::stat(level.c_str(), &before), 0);
+    EXPECT_EQ(save_as_unprivileged(), 0);
+    struct stat after = {};
+    ASSERT_EQ(::stat(level.c_str(), &after), 0);
+    EXPECT_TRUE(saved_new_contents());
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the old one's place
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, nobody);
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
+
+    // A link whose file is not there yet: the file is made where the link leads.
+    fs::remove(level);
+    fs::create_directory(dir / "store");
+    ASSERT_EQ(::chown((dir / "store").c_str(), nobody, nobody), 0);
+    fs::create_symlink("store/levels.lev", level);
+    EXPECT_EQ(save_as_unprivileged(), 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(level)));
+    EXPECT_TRUE(fs::is_regular_file(dir / "store" / "levels.lev"));
+    EXPECT_TRUE(saved_new_contents());
+    EXPECT_EQ(directory_entries(dir / "store"), std::vector<std::string>{"levels.lev"});
 }
 
 TEST_F(SavingFiles, a_replaced_file_keeps_its_permissions_and_owner) {
@@ -191,4 +312,93 @@ TEST_F(SavingFiles, a_new_file_takes_the_usual_mode_and_a_link_leads_to_the_file
     EXPECT_EQ(frame.new_error, 0);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(saved_new_contents());
+}
+
+TEST_F(SavingFiles,
+       a_file_that_failed_to_load_is_kept_as_damaged_before_the_first_save_replaces_it) {
+    // A damaged header: the load fails, and the levels it leaves in memory are saved over it.
+    old_contents[0] = 0xFE;
+    write_file(level, old_contents);
+    write_file(dir / "Korel.lev.damaged", bytes{1, 2, 3});  // from an earlier run
+    const auto load = [this] {
+        sub_bload(vxs_new_txt(level.c_str()), 0, 1);
+        const int32_t code = frame.new_error;
+        frame.new_error = 0;
+        return code;
+    };
+    ASSERT_EQ(load(), 54);
+    save();
+    ASSERT_EQ(frame.new_error, 0);
+    EXPECT_TRUE(saved_new_contents());
+    EXPECT_EQ(read_file(dir / "Korel.lev.damaged"), (bytes{1, 2, 3}));
+    EXPECT_EQ(read_file(dir / "Korel.lev.damaged.1"), old_contents);
+    // Once kept, later saves replace the file as usual; a load that works leaves nothing to keep.
+    std::memset(memory.cmem + 0x12600, 0x33, 26962);
+    save();
+    ASSERT_EQ(load(), 0);
+    save();
+    EXPECT_EQ(directory_entries(dir).size(), 3u);
+
+    // Through a link, the file it leads to is the one that failed and is kept beside it.
+    fs::create_directory(dir / "store");
+    write_file(dir / "store" / "levels.lev", old_contents);
+    fs::create_symlink("store/levels.lev", dir / "link.lev");
+    sub_bload(vxs_new_txt((dir / "link.lev").c_str()), 0, 1);
+    ASSERT_EQ(frame.new_error, 54);
+    frame.new_error = 0;
+    sub_bsave(vxs_new_txt((dir / "link.lev").c_str()), 0, 26962);
+    EXPECT_EQ(frame.new_error, 0);
+    EXPECT_EQ(read_file(dir / "store" / "levels.lev.damaged"), old_contents);
+}
+
+TEST_F(SavingFiles, a_save_removes_only_our_abandoned_temporaries) {
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string gone_pid = std::to_string(gone);
+    const std::string running_pid = std::to_string(::getppid());
+    struct temporary_case {
+        std::string name;
+        bool old;  // last changed two minutes ago
+        bool removed;
+    };
+    const temporary_case cases[] = {
+        {".korel-save-" + gone_pid + "-0123456789ab", false, true},
+        {".korel-save-" + running_pid + "-0123456789ab", true, true},
+        {".korel-save-" + running_pid + "-00000000cafe", false, false},
+        // Not our pattern, however close.
+        {".korel-save-" + gone_pid + "-0123456789AB", true, false},
+        {".korel-save-" + gone_pid + "-0123456789a", true, false},
+        {".korel-save-" + gone_pid + "-0123456789abc", true, false},
+        {".korel-save-0" + gone_pid + "-0123456789ab", true, false},
+        {".korel-save--0123456789ab", true, false},
+        {"korel-save-" + gone_pid + "-0123456789ab", true, false},
+        {".bsave-0123456789ab", true, false},
+        {"notes.txt", true, false},
+    };
+    for (const temporary_case& c : cases) {
+        write_file(dir / c.name, bytes{7});
+        if (c.old) {
+            const timespec times[2] = {{std::time(nullptr) - 120, 0},
+                                       {std::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / c.name).c_str(), times, 0), 0);
+        }
+    }
+    // A link and a directory with our pattern are not files of ours either.
+    const std::string link = ".korel-save-" + gone_pid + "-aaaaaaaaaaaa";
+    const std::string folder = ".korel-save-" + gone_pid + "-bbbbbbbbbbbb";
+    fs::create_symlink("notes.txt", dir / link);
+    fs::create_directory(dir / folder);
+
+    save();
+    ASSERT_EQ(frame.new_error, 0);
+    for (const temporary_case& c : cases) {
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+    }
+    EXPECT_EQ(read_file(dir / "notes.txt"), bytes{7});
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link)));
+    EXPECT_TRUE(fs::is_directory(dir / folder));
 }

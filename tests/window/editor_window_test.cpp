@@ -1,6 +1,7 @@
 // The real editor under a private X server, driven with real key events: its start screen in the
 // window, edits across two levels saved with F3 and F8 to leave, the dialog program's error box
-// for a missing tile sheet answered with keys, and the close button leaving the levels unsaved.
+// for a missing tile sheet answered with keys, the close button leaving the levels unsaved, a
+// pipe in place of the level file, and an editor that cannot find its own directory.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "runtime/frame/frame.h"
@@ -311,4 +316,124 @@ TEST_F(EditorWindow, alt_let_go_while_shift_is_down_leaves_the_command_keys_work
     EXPECT_TRUE(shows(1280, 800, [&](const std::vector<uint32_t>& p) {
         return level_shown(p, levels, sheet, 1, 3, 2);
     }));
+}
+
+// A copy of the editor whose own path is longer than the system lets /proc/self/exe tell,
+// started by a relative path from its directory, where a level file lies: the editor cannot know
+// its own directory, so it stops with a message and exit code 1 before it opens a window, and
+// the level file stays as it was.
+TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_message) {
+    // Directories of 200 characters each, 25 deep: a path of more than 5,000 bytes, made and
+    // entered one step at a time since no single call takes it whole.
+    const std::string step(200, 'd');
+    int deep = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(deep, 0);
+    for (int32_t i = 0; i < 25; ++i) {
+        ASSERT_EQ(mkdirat(deep, step.c_str(), 0755), 0);
+        const int next = openat(deep, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(deep);
+        ASSERT_GE(next, 0);
+        deep = next;
+    }
+    const auto copy_in = [&](const std::filesystem::path& from, const char* name, mode_t mode) {
+        const bytes content = read_file(from);
+        const int out = openat(deep, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const bool whole =
+            out >= 0 && write(out, content.data(), content.size()) == ssize_t(content.size());
+        close(out);
+        return whole;
+    };
+    ASSERT_TRUE(copy_in(directory_ / "korel-editor", "korel-editor", 0755));
+    ASSERT_TRUE(copy_in(file("Korel.lev"), "Korel.lev", 0644));
+    const bytes levels = read_file(file("Korel.lev"));
+    struct stat before = {};
+    ASSERT_EQ(fstatat(deep, "Korel.lev", &before, 0), 0);
+
+    int err_pipe[2] = {-1, -1};
+    ASSERT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err_pipe[1], STDERR_FILENO);
+        setenv("DISPLAY", server_.display_name().c_str(), 1);
+        if (fchdir(deep) == 0) {
+            execl("./korel-editor", "./korel-editor", static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    int status = 0;
+    const bool ended =
+        x_session::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::string message;
+    char chunk[512];
+    for (ssize_t n; (n = read(err_pipe[0], chunk, sizeof chunk)) > 0;) {
+        message.append(chunk, static_cast<size_t>(n));
+    }
+    close(err_pipe[0]);
+    ASSERT_TRUE(ended) << "the editor went on without its own directory";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(message.find("cannot enter the directory that holds the program"), std::string::npos)
+        << message;
+
+    struct stat after = {};
+    ASSERT_EQ(fstatat(deep, "Korel.lev", &after, 0), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    const int lev = openat(deep, "Korel.lev", O_RDONLY | O_CLOEXEC);
+    bytes now(levels.size() + 1);
+    const ssize_t n = read(lev, now.data(), now.size());
+    close(lev);
+    now.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    EXPECT_TRUE(now == levels);
+    close(deep);
+    // The deep tree is too long for a single call to remove: undo it a step at a time.
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    for (int32_t i = 0; i < 25; ++i) {
+        ASSERT_EQ(chdir(step.c_str()), 0);
+    }
+    unlink("korel-editor");
+    unlink("Korel.lev");
+    for (int32_t i = 0; i < 25; ++i) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(step.c_str()), 0);
+    }
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+// A pipe in place of the level file: the load refuses it at once with "Bad file mode" instead of
+// waiting for a writer, and after Yes the close button and Alt+F4 end the editor as usual.
+TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_closes) {
+    struct close_case {
+        const char* name;
+        bool close_button;
+    };
+    for (const close_case& c : {close_case{"close button", true}, close_case{"Alt+F4", false}}) {
+        SCOPED_TRACE(c.name);
+        if (editor_ != nullptr) {
+            TearDown();
+            SetUp();
+        }
+        std::filesystem::remove(file("Korel.lev"));
+        ASSERT_EQ(mkfifo(file("Korel.lev").c_str(), 0644), 0);
+        start();
+        ASSERT_TRUE(
+            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        tap(XK_7);
+        tap(XK_Return);
+        ASSERT_TRUE(answer_box(54, XK_Return));
+        x_session::focus_window(x(), window_);
+        if (c.close_button) {
+            x_session::send_close_request(x(), window_);
+        } else {
+            x_session::tap_key(x(), XK_F4, {XK_Alt_L});
+        }
+        EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+        struct stat st = {};
+        ASSERT_EQ(lstat(file("Korel.lev").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
