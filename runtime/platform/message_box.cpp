@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "runtime/frame/frame.h"
+#include "runtime/platform/platform.h"
 
 extern char** environ;
 
@@ -61,6 +62,9 @@ int run_dialog(const std::vector<const char*>& argv, const char* input) {
     const int spawned = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        platform_note_dialog_program(child);
+    }
     if (input != nullptr) {
         close(input_channel[0]);
         if (spawned == 0) {
@@ -82,6 +86,16 @@ int run_dialog(const std::vector<const char*>& argv, const char* input) {
     if (spawned != 0) {
         return -1;
     }
+    // The dialog is waited for without reaping it, and forgotten before it is reaped, so that its
+    // process number never names another process while it is noted.
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) {
+            platform_note_dialog_program(0);
+            return -1;
+        }
+    }
+    platform_note_dialog_program(0);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -150,6 +164,11 @@ int32_t message_box_show(const char* message, const char* title, const char* but
         box_outcome outcome = show_with_zenity(message, title, yes_no);
         if (outcome == box_outcome::not_shown) {
             outcome = show_with_xmessage(message, title, yes_no);
+        }
+        // A dialog program whose display went away ends as if answered No: that is no answer,
+        // and the program ends as it does whenever the display is lost.
+        if (outcome != box_outcome::yes && !display_reachable()) {
+            platform_display_lost();
         }
         if (outcome != box_outcome::not_shown) {
             return outcome == box_outcome::yes ? 1 : 0;
