@@ -137,19 +137,14 @@ box_outcome show_with_xmessage(const char* message, const char* title, bool yes_
     return status == 101 ? box_outcome::yes : box_outcome::no;
 }
 
-// A box needs a display that accepts a connection; without one a dialog program would fail in a
-// way that looks like a No.
-bool display_reachable() {
+// The box's own connection to the display, held while the box is up. A box needs a display that
+// accepts a connection; without one a dialog program would fail in a way that looks like a No.
+Display* open_box_connection() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') {
-        return false;
+        return nullptr;
     }
-    Display* display = XOpenDisplay(name);
-    if (display == nullptr) {
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
+    return XOpenDisplay(name);
 }
 
 }  // namespace
@@ -160,16 +155,18 @@ message_box_handler message_box_set_test_handler(message_box_handler handler) {
 
 int32_t message_box_show(const char* message, const char* title, const char* buttons) {
     const bool yes_no = std::strcmp(buttons, "yesno") == 0;
-    if (display_reachable()) {
+    if (Display* connection = open_box_connection(); connection != nullptr) {
         box_outcome outcome = show_with_zenity(message, title, yes_no);
         if (outcome == box_outcome::not_shown) {
             outcome = show_with_xmessage(message, title, yes_no);
         }
-        // A dialog program whose display went away ends as if answered No: that is no answer,
-        // and the program ends as it does whenever the display is lost.
-        if (outcome != box_outcome::yes && !display_reachable()) {
-            platform_display_lost();
+        // A dialog program whose display went away ends as if answered No. A round trip on the
+        // box's connection tells that from a No: a broken connection ends the process here, as
+        // every broken connection does, even when a new server has come up under the same name.
+        if (outcome != box_outcome::yes) {
+            XSync(connection, False);
         }
+        XCloseDisplay(connection);
         if (outcome != box_outcome::not_shown) {
             return outcome == box_outcome::yes ? 1 : 0;
         }

@@ -17,6 +17,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/platform/message_box.h"
+#include "runtime/platform/platform.h"
 #include "tests/support/x_session.h"
 
 // The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
@@ -172,6 +173,7 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto box_lost = [] {
         message_box_set_test_handler(nullptr);
+        platform_watch_display_connections();
         x_session::xvfb_server server;
         if (!server.started()) {
             std::exit(2);
