@@ -46,7 +46,7 @@ void PrintTo(const lost_display_try& t, std::ostream* out) {
     *out << t.name;
 }
 
-// How many times `text` holds the lost-display line.
+// How many times the file holds the lost-display line.
 size_t lost_lines_in(const std::filesystem::path& text_file) {
     std::ifstream text(text_file);
     const std::string said((std::istreambuf_iterator<char>(text)),
@@ -115,6 +115,7 @@ class LostDisplay : public window_test::EditorWindow,
         }
         ASSERT_TRUE(
             shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        Window box = None;
         switch (t.when) {
             case moment::window_mapped:
             case moment::start_screen:
@@ -129,9 +130,9 @@ class LostDisplay : public window_test::EditorWindow,
             case moment::error_box:
                 tap(XK_7);
                 tap(XK_Return);
-                box_ = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
-                ASSERT_NE(box_, None);
-                x_session::focus_window(x(), box_);
+                box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+                ASSERT_NE(box, None);
+                x_session::focus_window(x(), box);  // for the key that answers it
                 break;
             case moment::end_prompt:
                 if (t.key == XK_F8) {
@@ -146,8 +147,6 @@ class LostDisplay : public window_test::EditorWindow,
     }
 
     std::filesystem::path error_file() const { return file("stderr.txt"); }
-
-    Window box_ = None;
 };
 
 }  // namespace
