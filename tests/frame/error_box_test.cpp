@@ -174,13 +174,14 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
     const auto box_lost = [] {
         message_box_set_test_handler(nullptr);
         platform_watch_display_connections();
-        x_session::xvfb_server server;
-        if (!server.started()) {
+        // Kept to the end of the process: the thread that ends the server may still hold it.
+        auto* server = new x_session::xvfb_server();
+        if (!server->started()) {
             std::exit(2);
         }
-        scoped_env display("DISPLAY", server.display_name().c_str());
+        scoped_env display("DISPLAY", server->display_name().c_str());
         // The server goes once the dialog program has been running for a moment.
-        std::thread ender([&server] {
+        std::thread([server] {
             const auto dialog_started = [] {
                 for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
                     std::ifstream children(task.path() / "children");
@@ -197,11 +198,10 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
             };
             x_session::wait_until(dialog_started, 10s);
             std::this_thread::sleep_for(300ms);
-            server.end_now(SIGTERM);
-        });
+            server->end_now(SIGTERM);
+        }).detach();
         gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
                   "Unhandled Error #53 - korel-editor", "yesno");
-        ender.join();
     };
     EXPECT_EXIT(box_lost(), ::testing::ExitedWithCode(1), ": lost the connection to the display\n");
 }
