@@ -94,6 +94,7 @@ void run_program_body(program_body body) {
 int frame_main(int argc, char** argv, program_body body) {
     start_ticks();
     platform_prepare_threads();
+    platform_watch_display_connections();
     runtime_init();
 
     frame.start_directory = platform_current_directory();

@@ -72,7 +72,8 @@ idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
             (void)!read(published_fd, &count, sizeof count);
             return idle_wake::frame_published;
         }
-        if ((waits[0].revents & POLLIN) != 0) {
+        // A connection that has gone counts as events: reading them meets the break.
+        if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             return idle_wake::window_events;
         }
     }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "runtime/frame/frame.h"
+#include "runtime/platform/platform.h"
 
 extern char** environ;
 
@@ -61,6 +62,9 @@ int run_dialog(const std::vector<const char*>& argv, const char* input) {
     const int spawned = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        platform_note_dialog_program(child);
+    }
     if (input != nullptr) {
         close(input_channel[0]);
         if (spawned == 0) {
@@ -82,6 +86,16 @@ int run_dialog(const std::vector<const char*>& argv, const char* input) {
     if (spawned != 0) {
         return -1;
     }
+    // The dialog is waited for without reaping it, and forgotten before it is reaped, so that its
+    // process number never names another process while it is noted.
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) {
+            platform_note_dialog_program(0);
+            return -1;
+        }
+    }
+    platform_note_dialog_program(0);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -123,19 +137,14 @@ box_outcome show_with_xmessage(const char* message, const char* title, bool yes_
     return status == 101 ? box_outcome::yes : box_outcome::no;
 }
 
-// A box needs a display that accepts a connection; without one a dialog program would fail in a
-// way that looks like a No.
-bool display_reachable() {
+// The box's own connection to the display, held while the box is up. A box needs a display that
+// accepts a connection; without one a dialog program would fail in a way that looks like a No.
+Display* open_box_connection() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') {
-        return false;
+        return nullptr;
     }
-    Display* display = XOpenDisplay(name);
-    if (display == nullptr) {
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
+    return XOpenDisplay(name);
 }
 
 }  // namespace
@@ -146,11 +155,18 @@ message_box_handler message_box_set_test_handler(message_box_handler handler) {
 
 int32_t message_box_show(const char* message, const char* title, const char* buttons) {
     const bool yes_no = std::strcmp(buttons, "yesno") == 0;
-    if (display_reachable()) {
+    if (Display* connection = open_box_connection(); connection != nullptr) {
         box_outcome outcome = show_with_zenity(message, title, yes_no);
         if (outcome == box_outcome::not_shown) {
             outcome = show_with_xmessage(message, title, yes_no);
         }
+        // A dialog program whose display went away ends as if answered No. A round trip on the
+        // box's connection tells that from a No: a broken connection ends the process here, as
+        // every broken connection does, even when a new server has come up under the same name.
+        if (outcome != box_outcome::yes) {
+            XSync(connection, False);
+        }
+        XCloseDisplay(connection);
         if (outcome != box_outcome::not_shown) {
             return outcome == box_outcome::yes ? 1 : 0;
         }

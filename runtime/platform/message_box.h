@@ -15,5 +15,6 @@ message_box_handler message_box_set_test_handler(message_box_handler handler);
 
 // Shows the box with the dialog program and waits for the answer. When no box can be shown (no
 // display, no dialog program), the text goes to standard error and the answer is 1, so the
-// program goes on rather than throw away what it holds.
+// program goes on rather than throw away what it holds. A display that goes away while the box is
+// up is no answer: the process ends as it does whenever the display is lost.
 int32_t message_box_show(const char* message, const char* title, const char* buttons);

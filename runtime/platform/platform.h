@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 // The keyboard's lock states as the window system sees them.
 struct platform_lock_states {
     bool caps_lock = false;
@@ -32,6 +34,16 @@ bool platform_change_directory(const std::string& directory);
 // Makes the window-system library safe for the several threads that each use a connection of
 // their own; called once, before any connection is opened.
 void platform_prepare_threads();
+
+// Makes a broken connection to the display, on any connection the process has or opens later,
+// end the process through `platform_display_lost`; called once, before any connection is opened.
+void platform_watch_display_connections();
+// The display has gone: writes "<program>: lost the connection to the display" to standard error
+// and ends the process with exit code 1 at once, running no exit handler, however many threads
+// call it. The dialog program of a box still up goes too.
+[[noreturn]] void platform_display_lost();
+// The dialog program now showing a box (0 when the box has gone).
+void platform_note_dialog_program(pid_t pid);
 
 // Hooks into the window's own connection, below the window library's event handling: the
 // window system's close request sets bit 0 of `exit_value` and is swallowed, so the window stays

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/platform/message_box.h"
+#include "runtime/platform/platform.h"
 #include "tests/support/x_session.h"
 
 // The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
@@ -163,4 +165,43 @@ TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
                   "Unhandled Error #53 - korel\nLine: 44 (in main module)\nFile not found\n"
                   "Continue?\n");
     }
+}
+
+// A box whose display goes away while it is up gives no answer: the dialog program ends as if
+// No had been chosen, and the process ends as it does whenever the display is lost.
+TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_code_1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto box_lost = [] {
+        message_box_set_test_handler(nullptr);
+        platform_watch_display_connections();
+        // Kept to the end of the process: the thread that ends the server may still hold it.
+        auto* server = new x_session::xvfb_server();
+        if (!server->started()) {
+            std::exit(2);
+        }
+        scoped_env display("DISPLAY", server->display_name().c_str());
+        // The server goes once the dialog program has been running for a moment.
+        std::thread([server] {
+            const auto dialog_started = [] {
+                for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                    std::ifstream children(task.path() / "children");
+                    pid_t child = 0;
+                    while (children >> child) {
+                        std::ifstream name("/proc/" + std::to_string(child) + "/comm");
+                        std::string comm;
+                        if (name >> comm && comm == "zenity") {
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            };
+            x_session::wait_until(dialog_started, 10s);
+            std::this_thread::sleep_for(300ms);
+            server->end_now(SIGTERM);
+        }).detach();
+        gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
+                  "Unhandled Error #53 - korel-editor", "yesno");
+    };
+    EXPECT_EXIT(box_lost(), ::testing::ExitedWithCode(1), ": lost the connection to the display\n");
 }

@@ -156,13 +156,31 @@ xvfb_server::~xvfb_server() {
     }
 }
 
+void xvfb_server::end_now(int signal) {
+    if (connection_ != nullptr) {
+        XCloseDisplay(connection_);
+        connection_ = nullptr;
+    }
+    if (pid_ > 0) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+}
+
 launched_program::launched_program(const std::string& path,
                                    const std::vector<std::string>& arguments,
-                                   const std::string& display, const std::string& directory) {
+                                   const std::string& display, const std::string& directory,
+                                   const std::string& error_file) {
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!error_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_ = spawn(argv, environment_with_display(display), directory, &actions);
     posix_spawn_file_actions_destroy(&actions);
 }

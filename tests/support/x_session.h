@@ -32,6 +32,9 @@ class xvfb_server {
     const std::string& display_name() const { return display_name_; }
     // The test's own client connection to the server.
     Display* connection() const { return connection_; }
+    // Ends the server at once with `signal`, as when the display goes away under its clients.
+    // The test's own connection is closed first, so the test never sees it break.
+    void end_now(int signal);
 
    private:
     pid_t pid_ = -1;
@@ -39,12 +42,13 @@ class xvfb_server {
     Display* connection_ = nullptr;
 };
 
-// A program started for a test with DISPLAY set and, when given, its own current directory. A
-// program still running when the object goes is killed.
+// A program started for a test with DISPLAY set and, when given, its own current directory and
+// a file that takes its standard error. A program still running when the object goes is killed.
 class launched_program {
    public:
     launched_program(const std::string& path, const std::vector<std::string>& arguments,
-                     const std::string& display, const std::string& directory = "");
+                     const std::string& display, const std::string& directory = "",
+                     const std::string& error_file = "");
     ~launched_program();
     launched_program(const launched_program&) = delete;
     launched_program& operator=(const launched_program&) = delete;

@@ -1,0 +1,199 @@
+// The display going away under the real editor (its private X server ended, as when the user logs
+// out or the display server restarts) at the start screen, the mode prompt, the command loop,
+// the error box and the END prompt: each time the editor ends within two seconds with exit code 1
+// and one line on standard error, and the level file stays as it was.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "tests/window/editor_window.h"
+// x_session.h (through editor_window.h) comes after gtest.h.
+
+namespace {
+
+using namespace std::chrono_literals;
+using editor_test::bytes;
+using editor_test::read_file;
+
+const std::string lost_line = "korel-editor: lost the connection to the display\n";
+
+enum class moment { window_mapped, start_screen, mode_prompt, command_loop, error_box, end_prompt };
+
+// One try: where the editor is brought, the key typed there (NoSymbol for none, held with Alt
+// when `alt` is set), how long after it the server is ended, and with which signal (SIGTERM as a
+// display server that stops, SIGKILL as one that dies).
+struct lost_display_try {
+    const char* name;
+    moment when;
+    KeySym key;
+    bool alt;
+    int32_t delay_ms;
+    int signal;
+};
+
+void PrintTo(const lost_display_try& t, std::ostream* out) {
+    *out << t.name;
+}
+
+// How many times the file holds the lost-display line.
+size_t lost_lines_in(const std::filesystem::path& text_file) {
+    std::ifstream text(text_file);
+    const std::string said((std::istreambuf_iterator<char>(text)),
+                           std::istreambuf_iterator<char>());
+    size_t lines = 0;
+    for (size_t at = said.find(lost_line); at != std::string::npos;
+         at = said.find(lost_line, at + 1)) {
+        ++lines;
+    }
+    return lines;
+}
+
+const lost_display_try tries[] = {
+    // As soon as the window is mapped (the first frame may not be there yet), and once the start
+    // screen is shown.
+    {"window_mapped", moment::window_mapped, NoSymbol, false, 0, SIGKILL},
+    {"window_mapped_40ms", moment::window_mapped, NoSymbol, false, 40, SIGTERM},
+    {"start_screen_shown", moment::start_screen, NoSymbol, false, 0, SIGTERM},
+    {"start_screen_shown_150ms", moment::start_screen, NoSymbol, false, 150, SIGKILL},
+    // INPUT waiting for the mode, with a digit typed.
+    {"mode_typed", moment::mode_prompt, XK_7, false, 0, SIGTERM},
+    {"mode_typed_30ms", moment::mode_prompt, XK_7, false, 30, SIGKILL},
+    {"mode_prompt_idle", moment::mode_prompt, NoSymbol, false, 200, SIGTERM},
+    {"mode_entered", moment::mode_prompt, XK_Return, false, 0, SIGKILL},
+    // The level on the full screen, an unsaved edit in memory or a full-screen change under way.
+    {"tile_placed", moment::command_loop, XK_a, false, 0, SIGKILL},
+    {"tile_placed_25ms", moment::command_loop, XK_a, false, 25, SIGTERM},
+    {"cursor_moved_100ms", moment::command_loop, XK_6, false, 100, SIGTERM},
+    {"alt_enter", moment::command_loop, XK_Return, true, 10, SIGKILL},
+    // The dialog program's box for the missing tile sheet.
+    {"box_shown", moment::error_box, NoSymbol, false, 0, SIGTERM},
+    {"box_shown_100ms", moment::error_box, NoSymbol, false, 100, SIGKILL},
+    {"box_shown_400ms", moment::error_box, NoSymbol, false, 400, SIGTERM},
+    {"box_answered_yes", moment::error_box, XK_Return, false, 0, SIGKILL},
+    // END's key wait: after a mode the editor refuses, and after F8 in the command loop.
+    {"end_after_a_wrong_mode", moment::end_prompt, NoSymbol, false, 0, SIGTERM},
+    {"end_after_a_wrong_mode_250ms", moment::end_prompt, NoSymbol, false, 250, SIGKILL},
+    {"end_after_f8", moment::end_prompt, XK_F8, false, 150, SIGKILL},
+    {"end_after_f8_400ms", moment::end_prompt, XK_F8, false, 400, SIGTERM},
+};
+
+class LostDisplay : public window_test::EditorWindow,
+                    public ::testing::WithParamInterface<lost_display_try> {
+   protected:
+    // The text screen once END has printed its prompt: the frame's bottom line has gone from row
+    // 25 beyond the prompt's text.
+    static bool end_prompt_shown(const std::vector<uint32_t>& pixels) {
+        for (size_t y = 384; y < 400; ++y) {
+            for (size_t x = 240; x < 632; ++x) {
+                if ((pixels[y * 640 + x] & 0xFFFFFF) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Brings the editor to the try's moment.
+    void reach(const lost_display_try& t) {
+        if (t.when == moment::error_box) {
+            std::filesystem::remove(file("Korel.e16"));
+        }
+        ASSERT_NO_FATAL_FAILURE(start(error_file().string()));
+        if (t.when == moment::window_mapped) {
+            return;
+        }
+        ASSERT_TRUE(
+            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        Window box = None;
+        switch (t.when) {
+            case moment::window_mapped:
+            case moment::start_screen:
+            case moment::mode_prompt:
+                if (t.key == XK_Return) {
+                    tap(XK_7);
+                }
+                break;
+            case moment::command_loop:
+                ASSERT_TRUE(choose_mode_7());
+                break;
+            case moment::error_box:
+                tap(XK_7);
+                tap(XK_Return);
+                box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+                ASSERT_NE(box, None);
+                x_session::focus_window(x(), box);  // for the key that answers it
+                break;
+            case moment::end_prompt:
+                if (t.key == XK_F8) {
+                    ASSERT_TRUE(choose_mode_7());
+                } else {
+                    tap(XK_3);
+                    tap(XK_Return);
+                    ASSERT_TRUE(shows(640, 400, end_prompt_shown));
+                }
+                break;
+        }
+    }
+
+    std::filesystem::path error_file() const { return file("stderr.txt"); }
+};
+
+}  // namespace
+
+TEST_P(LostDisplay, ends_the_editor_at_once_with_exit_code_1_and_leaves_the_levels) {
+    const lost_display_try& t = GetParam();
+    const bytes before = read_file(file("Korel.lev"));
+    ASSERT_NO_FATAL_FAILURE(reach(t));
+    if (t.key != NoSymbol) {
+        x_session::tap_key(x(), t.key,
+                           t.alt ? std::vector<KeySym>{XK_Alt_L} : std::vector<KeySym>{});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(t.delay_ms));
+    ASSERT_TRUE(editor_->running());
+
+    server_.end_now(t.signal);
+
+    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    EXPECT_TRUE(read_file(file("Korel.lev")) == before);
+    EXPECT_EQ(lost_lines_in(error_file()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay, ::testing::ValuesIn(tries),
+                         [](const ::testing::TestParamInfo<lost_display_try>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The server may also end one connection and keep the others: the window's connection killed as
+// a user does with a tool that kills a window's client. The editor ends in the same way, and the
+// dialog program's box, whose display is still there, goes with it.
+using LostConnection = window_test::EditorWindow;
+
+TEST_F(LostConnection, window_connection_killed_under_the_error_box_ends_the_editor_and_its_box) {
+    std::filesystem::remove(file("Korel.e16"));
+    const std::filesystem::path error_file = file("stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(start(error_file.string()));
+    ASSERT_TRUE(
+        shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+    tap(XK_7);
+    tap(XK_Return);
+    const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+    ASSERT_NE(box, None);
+
+    XKillClient(x(), window_);
+    XSync(x(), False);
+
+    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 2s));
+    EXPECT_EQ(lost_lines_in(error_file), 1u);
+}
