@@ -19,12 +19,16 @@ int command_render(const arguments& args);
 int command_dump(const arguments& args);
 int command_load(const arguments& args);
 int command_diff(const arguments& args);
+int command_export_tiled(const arguments& args);
+int command_import_tiled(const arguments& args);
 
 extern const char* const check_help;
 extern const char* const render_help;
 extern const char* const dump_help;
 extern const char* const load_help;
 extern const char* const diff_help;
+extern const char* const export_tiled_help;
+extern const char* const import_tiled_help;
 
 // True when the arguments ask for the subcommand's help.
 bool asks_for_help(const arguments& args);

@@ -19,6 +19,9 @@ constexpr const char* tool_help =
     "  dump LEVELS                   write the levels as text on standard output\n"
     "  load TEXT -o LEVELS           turn such a text back into a level file\n"
     "  diff A B                      list the cells that differ between two level files\n"
+    "  export-tiled LEVELS SPRITES -o DIR\n"
+    "                                write the levels and tiles as a Tiled project\n"
+    "  import-tiled DIR -o LEVELS    read the project's maps back into a level file\n"
     "\n"
     "Run 'korel-levels COMMAND --help' for the options of a command.\n"
     "Exit status: 0 all good (or equal), 1 a problem (or a difference), 2 a usage error.\n";
@@ -35,6 +38,8 @@ const command commands[] = {
     {"dump", levels::command_dump, levels::dump_help},
     {"load", levels::command_load, levels::load_help},
     {"diff", levels::command_diff, levels::diff_help},
+    {"export-tiled", levels::command_export_tiled, levels::export_tiled_help},
+    {"import-tiled", levels::command_import_tiled, levels::import_tiled_help},
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ KOREL_PACKAGES=(
     freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev libxtst-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     zenity x11-utils xvfb xauth
-    libpng-dev
+    libpng-dev libpugixml-dev zlib1g-dev tiled
     clang libclang-rt-14-dev
 )
 
