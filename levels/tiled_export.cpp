@@ -308,6 +308,12 @@ int command_export_tiled(const arguments& args) {
                levels_path + "' tells more");
         return exit_problem;
     }
+    if (image.segment != 0x1260 || image.offset != 0) {
+        char place[16] = {};
+        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
+        report("note: the header of " + levels_path + " names " + place +
+               "; 'import-tiled' writes the editor's header (1260:0000)");
+    }
     if (const std::string problem = level_page_open(*mode, levels_path, files[1]);
         !problem.empty()) {
         report(problem);

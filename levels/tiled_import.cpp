@@ -2,6 +2,7 @@
 // saved them since) back into a level file, saved only when every map and cell is sound.
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "levels/commands.h"
@@ -79,6 +80,11 @@ int command_import_tiled(const arguments& args) {
     }
 
     const std::string& directory = files[0];
+    struct stat st = {};
+    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        report(directory + ": not a directory (give the folder export-tiled wrote)");
+        return exit_problem;
+    }
     level_array values = {};
     std::vector<std::string> problems;
     const auto add_positions = [&](const std::string& where, const std::string& name,
