@@ -15,7 +15,8 @@ const char* const check_help =
     "what would keep the editor from loading it or drawing every level:\n"
     "  - a header that is not a memory-image header;\n"
     "  - a length field or a file size other than the editor's (26962 data bytes of\n"
-    "    levels, 8448 of tiles);\n"
+    "    levels, 8448 of tiles), read as the editor reads them: a length field of 0\n"
+    "    loads nothing unless 65536 bytes or more follow, which are then all loaded;\n"
     "  - cells of levels 1..60 with values outside 0..63 (level, column, row);\n"
     "  - image slots that are not 16 x 16 blocks of the mode. A slot matters when a key\n"
     "    places it (1..16) or when a level file named in the same check uses it.\n"
@@ -23,6 +24,12 @@ const char* const check_help =
     "Options:\n"
     "  --mode 1|7   treat files without a known extension as tile files of this mode\n"
     "  -h, --help   show this help\n"
+    "  --version    show the version\n"
+    "\n"
+    "The findings go to standard output, one line each, after the file's name; a file\n"
+    "that cannot be opened (missing, a directory, a FIFO or a device) is reported on\n"
+    "standard error. A level file whose header is damaged but whose 26962 bytes of levels\n"
+    "are all there can be mended with 'korel-levels repair'.\n"
     "\n"
     "Exit status: 0 when the editor would load and draw everything, 1 otherwise,\n"
     "2 for a usage error.\n";
@@ -51,43 +58,26 @@ file_kind kind_of(const std::string& path, const image_file& image, std::optiona
         sprite_mode = *mode;
         return file_kind::sprites;
     }
-    if (image.has_header && image.length == level_data_bytes) {
+    if (is_level_file(path, image)) {
         return file_kind::levels;
     }
     return file_kind::unknown;
 }
 
 // The header, the length field and the size. Returns the number of problems printed.
-int32_t check_image(const checked_file& f, uint32_t expected_length) {
-    const image_file& image = f.image;
-    const std::string& p = f.path;
-    if (image.content.size() < header_bytes) {
-        std::cout << p << ": too short for a memory-image header (" << image.content.size()
-                  << " bytes)\n";
-        return 1;
-    }
-    if (!image.has_header) {
-        char first[8] = {};
-        std::snprintf(first, sizeof first, "%02X", image.content[0]);
-        std::cout << p << ": not a memory-image header: the first byte is " << first
-                  << ", not FD\n";
-        return 1;
-    }
+int32_t check_image(const checked_file& f, uint64_t address, uint64_t expected_length) {
     int32_t problems = 0;
-    if (image.length != expected_length) {
-        std::cout << p << ": the length field says " << image.length
-                  << " bytes, the editor expects " << expected_length << "\n";
+    for (const finding& found : image_findings(f.image, address, expected_length)) {
+        std::cout << f.path << ": " << found.text << "\n";
         ++problems;
     }
-    if (image.data_present < image.length) {
-        std::cout << p << ": the file holds " << image.data_present
-                  << " data bytes, fewer than its length field's " << image.length
-                  << " (the editor stops with \"Bad file mode\")\n";
-        ++problems;
-    } else if (image.data_present > image.length) {
-        std::cout << p << ": " << image.data_present - image.length
-                  << " bytes after the block are never read\n";
-        ++problems;
+    // A level file whose levels are all there behind a header the editor does not take.
+    const bool sound_header = f.image.has_header && f.image.length_field == level_data_bytes;
+    if (problems > 0 && f.kind == file_kind::levels && !sound_header &&
+        f.image.size >= header_bytes + level_data_bytes) {
+        std::cout << f.path << ": the " << level_data_bytes
+                  << " bytes of levels after the header are all there: 'korel-levels repair "
+                  << f.path << " -o FILE' writes them as a sound level file\n";
     }
     return problems;
 }
@@ -109,13 +99,13 @@ int32_t check_levels(const checked_file& f, const level_array& values) {
     return problems;
 }
 
-// The tile array as the editor holds it after loading: the block's bytes, the rest zero.
+// The tile array as the editor holds it after loading: the block's bytes, the rest zero (all of
+// it when the load overflows and moves nothing).
 std::array<uint8_t, sprite_data_bytes> sprites_as_loaded(const image_file& image) {
     std::array<uint8_t, sprite_data_bytes> data = {};
-    if (image.has_header) {
-        const size_t arrived = std::min<size_t>(image.length, image.data_present);
-        std::memcpy(data.data(), image.content.data() + header_bytes,
-                    std::min<size_t>(arrived, sprite_data_bytes));
+    const size_t arrived = std::min<size_t>(image.block.size(), sprite_data_bytes);
+    if (arrived > 0 && bload_error(image, sprite_load_address) != 6) {
+        std::memcpy(data.data(), image.block.data(), arrived);
     }
     return data;
 }
@@ -141,25 +131,21 @@ int32_t check_sprites(const checked_file& f, const std::array<bool, 64>& used) {
 }  // namespace
 
 int command_check(const arguments& args) {
+    parsed_arguments parsed;
+    if (!parse_arguments("check", args, {{"--mode", nullptr, true}}, parsed)) {
+        return exit_usage;
+    }
     std::optional<int32_t> mode;
-    std::vector<checked_file> files;
-    bool options_done = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options_done && a == "--") {
-            options_done = true;
-        } else if (!options_done && a == "--mode") {
-            int32_t m = 0;
-            if (i + 1 == args.size() || !parse_mode(args[i + 1], m)) {
-                return usage_error("check", "--mode takes 1 or 7");
-            }
-            mode = m;
-            ++i;
-        } else if (!options_done && a.size() > 1 && a[0] == '-') {
-            return usage_error("check", "unknown option '" + a + "'");
-        } else {
-            files.push_back({a, {}, file_kind::unknown, 0});
+    if (const auto m = parsed.value("--mode")) {
+        int32_t value = 0;
+        if (!parse_mode(*m, value)) {
+            return usage_error("check", "--mode takes 1 or 7");
         }
+        mode = value;
+    }
+    std::vector<checked_file> files;
+    for (const std::string& path : parsed.operands) {
+        files.push_back({path, {}, file_kind::unknown, 0});
     }
     if (files.empty()) {
         return usage_error("check", "no file given");
@@ -192,20 +178,21 @@ int command_check(const arguments& args) {
         const checked_file& f = files[i];
         int32_t problems = 0;
         if (!f.image.open_error.empty()) {
-            std::cout << f.path << ": cannot open: " << f.image.open_error << "\n";
-            problems = 1;
+            report(cannot_open(f.path, f.image.open_error));
+            total += 1;
+            continue;
         } else if (f.kind == file_kind::unknown) {
             std::cout << f.path
                       << ": cannot tell a level file from a tile file (name it .lev, .c04 or "
                          ".e16, or give --mode for a tile file)\n";
             problems = 1;
         } else if (f.kind == file_kind::levels) {
-            problems = check_image(f, level_data_bytes);
+            problems = check_image(f, level_load_address, level_data_bytes);
             if (f.image.has_header) {
                 problems += check_levels(f, loaded[i]);
             }
         } else {
-            problems = check_image(f, sprite_data_bytes);
+            problems = check_image(f, sprite_load_address, sprite_data_bytes);
             if (f.image.has_header) {
                 problems += check_sprites(f, used);
             }

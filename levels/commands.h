@@ -1,7 +1,11 @@
-// The subcommands of korel-levels and what they share: their help texts and the exit codes.
+// The subcommands of korel-levels and what they share: the option parser every command uses, the
+// messages on standard error, the exit codes, reading inputs and writing outputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,10 @@ namespace levels {
 
 using arguments = std::vector<std::string>;
 
-// Exit codes: every file good (or equal), a problem found (or a difference), a usage error.
+inline constexpr const char* tool_version = "korel-levels 1.1";
+
+// Exit codes: every file good (or equal), a problem found (or a difference), a usage error (and,
+// for diff, a file that cannot be compared).
 inline constexpr int exit_good = 0;
 inline constexpr int exit_problem = 1;
 inline constexpr int exit_usage = 2;
@@ -19,6 +26,7 @@ int command_render(const arguments& args);
 int command_dump(const arguments& args);
 int command_load(const arguments& args);
 int command_diff(const arguments& args);
+int command_repair(const arguments& args);
 int command_export_tiled(const arguments& args);
 int command_import_tiled(const arguments& args);
 
@@ -27,16 +35,55 @@ extern const char* const render_help;
 extern const char* const dump_help;
 extern const char* const load_help;
 extern const char* const diff_help;
+extern const char* const repair_help;
 extern const char* const export_tiled_help;
 extern const char* const import_tiled_help;
 
-// True when the arguments ask for the subcommand's help.
+// True when the arguments (before a "--") ask for the subcommand's help, or for the version.
 bool asks_for_help(const arguments& args);
+bool asks_for_version(const arguments& args);
+
+// One option of a command: its long name ("--mode"), an optional short name ("-o") and whether
+// it takes a value.
+struct option_spec {
+    const char* name;
+    const char* short_name;
+    bool takes_value;
+};
+
+// A command line taken apart: the operands in order and, for each option given, its value ("" for
+// a flag). An option given twice keeps its last value.
+struct parsed_arguments {
+    std::vector<std::string> operands;
+    std::vector<std::pair<std::string, std::string>> options;
+
+    bool has(const std::string& name) const;
+    std::optional<std::string> value(const std::string& name) const;
+};
+
+// Parses `args` for `command`: "--name value" and "--name=value", "-o value", "--" ends the
+// options, "-" is an operand. Reports a usage error and returns false on an unknown option, a
+// missing value or a value given to a flag.
+bool parse_arguments(const std::string& command, const arguments& args,
+                     std::initializer_list<option_spec> options, parsed_arguments& parsed);
+
 // Reports a usage error of `command` on standard error; returns `exit_usage`.
 int usage_error(const std::string& command, const std::string& message);
-// Reports a problem on standard error as "korel-levels: MESSAGE".
+// Reports on standard error as "korel-levels: MESSAGE".
 void report(const std::string& message);
 // The value of a mode option: 1 or 7.
 bool parse_mode(const std::string& text, int32_t& mode);
+
+// The wording of the failures every command shares.
+std::string cannot_open(const std::string& path, const std::string& reason);
+std::string cannot_write(const std::string& path, const std::string& reason);
+
+// Checks an output name before any work is done: "-" is standard output, which is refused when
+// it is a terminal. Returns `exit_good` or, after reporting the usage error, `exit_usage`.
+int check_output(const std::string& command, const std::string& output);
+// Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
+// file: the old file stays as it was when the write fails. Returns "" or the message.
+std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,
+                         const uint8_t* data, size_t length);
 
 }  // namespace levels

@@ -1,25 +1,101 @@
-// What the subcommands share: help detection, usage errors and problem reports.
+// What the subcommands share: help and version detection, the option parser, usage errors and
+// problem reports, and the outputs written as the editor saves.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "levels/commands.h"
+#include "runtime/frame/frame.h"
+#include "runtime/memory/memory.h"
 
 namespace levels {
 
-bool asks_for_help(const arguments& args) {
+namespace {
+
+bool asks_for(const arguments& args, const char* name, const char* short_name) {
     for (const std::string& a : args) {
         if (a == "--") {
             return false;
         }
-        if (a == "--help" || a == "-h") {
+        if (a == name || (short_name != nullptr && a == short_name)) {
             return true;
         }
     }
     return false;
 }
 
+}  // namespace
+
+bool asks_for_help(const arguments& args) {
+    return asks_for(args, "--help", "-h");
+}
+
+bool asks_for_version(const arguments& args) {
+    return asks_for(args, "--version", nullptr);
+}
+
+bool parsed_arguments::has(const std::string& name) const {
+    return value(name).has_value();
+}
+
+std::optional<std::string> parsed_arguments::value(const std::string& name) const {
+    std::optional<std::string> found;
+    for (const auto& [n, v] : options) {
+        if (n == name) {
+            found = v;
+        }
+    }
+    return found;
+}
+
+bool parse_arguments(const std::string& command, const arguments& args,
+                     std::initializer_list<option_spec> options, parsed_arguments& parsed) {
+    bool options_done = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.size() < 2 || a[0] != '-') {
+            parsed.operands.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        const size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+        const std::string name = a.substr(0, equals);
+        const option_spec* spec = nullptr;
+        for (const option_spec& o : options) {
+            if (name == o.name || (o.short_name != nullptr && name == o.short_name)) {
+                spec = &o;
+            }
+        }
+        if (spec == nullptr) {
+            usage_error(command, "unknown option '" + name + "'");
+            return false;
+        }
+        if (!spec->takes_value) {
+            if (equals != std::string::npos) {
+                usage_error(command, std::string(spec->name) + " takes no value");
+                return false;
+            }
+            parsed.options.emplace_back(spec->name, "");
+        } else if (equals != std::string::npos) {
+            parsed.options.emplace_back(spec->name, a.substr(equals + 1));
+        } else if (i + 1 < args.size()) {
+            parsed.options.emplace_back(spec->name, args[++i]);
+        } else {
+            usage_error(command, name + " takes a value");
+            return false;
+        }
+    }
+    return true;
+}
+
 int usage_error(const std::string& command, const std::string& message) {
-    std::cerr << "korel-levels " << command << ": " << message << "\n"
-              << "Try 'korel-levels " << command << " --help' for more information.\n";
+    std::cerr << "korel-levels: " << command << ": " << message << "\n"
+              << "korel-levels: try 'korel-levels " << command << " --help' for more information\n";
     return exit_usage;
 }
 
@@ -33,6 +109,48 @@ bool parse_mode(const std::string& text, int32_t& mode) {
         return true;
     }
     return false;
+}
+
+std::string cannot_open(const std::string& path, const std::string& reason) {
+    return path + ": cannot open: " + reason;
+}
+
+std::string cannot_write(const std::string& path, const std::string& reason) {
+    return path + ": cannot write: " + reason;
+}
+
+int check_output(const std::string& command, const std::string& output) {
+    if (output == "-" && ::isatty(STDOUT_FILENO)) {
+        return usage_error(command,
+                           "standard output is a terminal: give -o FILE, or redirect it to a file");
+    }
+    return exit_good;
+}
+
+std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,
+                         const uint8_t* data, size_t length) {
+    if (output == "-") {
+        for (const auto& [from, n] : {std::pair{header, header_length}, std::pair{data, length}}) {
+            size_t done = 0;
+            while (done < n) {
+                const ssize_t w = ::write(STDOUT_FILENO, from + done, n - done);
+                if (w < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (w <= 0) {
+                    return cannot_write("standard output", std::strerror(w < 0 ? errno : EIO));
+                }
+                done += static_cast<size_t>(w);
+            }
+        }
+        return "";
+    }
+    const int32_t code = save_file_bytes(output.c_str(), header, header_length, data, length);
+    if (code != 0) {
+        return cannot_write(output,
+                            std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
+    }
+    return "";
 }
 
 }  // namespace levels

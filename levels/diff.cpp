@@ -12,49 +12,54 @@ const char* const diff_help =
     "  level 3, column 5, row 7: A -> .\n"
     "(tiles as their key letters A..P, \".\" for an empty cell, 17..63 as numbers, other\n"
     "values in brackets). Values the editor keeps but never shows (level 0, column 0,\n"
-    "row 0) follow, marked \"(hidden)\". The files are compared as the editor loads them.\n"
+    "row 0) follow, marked \"(hidden)\". The files are compared as the editor loads them;\n"
+    "where that differs from the bytes in the file (a length field other than 26962), a\n"
+    "note on standard error says so.\n"
     "\n"
     "Options:\n"
     "  -h, --help   show this help\n"
+    "  --version    show the version\n"
     "\n"
     "Exit status: 0 when the levels are equal, 1 when they differ, 2 when a file cannot\n"
-    "be loaded or for a usage error.\n";
+    "be compared (it cannot be opened, is not a level file, or the editor would stop\n"
+    "loading it with an error) or for a usage error.\n";
 
 namespace {
 
-// The levels of `path` as the editor would hold them, or a reason it would not load them.
+// The levels of `path` as the editor would hold them, or a reason they cannot be compared. What
+// the editor shows differently from the file's bytes is noted.
 bool load(const std::string& path, level_array& values) {
     const image_file image = read_image_file(path);
     if (!image.open_error.empty()) {
-        report(path + ": cannot open: " + image.open_error);
+        report(cannot_open(path, image.open_error));
         return false;
     }
-    if (!image.has_header) {
-        report(path + ": not a memory-image file");
+    if (!is_level_file(path, image)) {
+        report(path + ": not a level file (a level file is named .lev, or its header announces " +
+               std::to_string(level_data_bytes) + " bytes)");
         return false;
     }
-    const loaded_levels loaded = levels_as_loaded(image);
-    if (!loaded.complete) {
-        report(path + ": the file ends before the " + std::to_string(image.length) +
-               " bytes its header promises");
-        return false;
+    for (const finding& found : image_findings(image, level_load_address, level_data_bytes)) {
+        if (found.kind == finding_kind::stops) {
+            report(path + ": " + found.text);
+            return false;
+        }
+        if (found.kind == finding_kind::changes) {
+            report("note: " + path + ": " + found.text + "; compared as the editor loads it");
+        }
     }
-    values = loaded.values;
+    values = levels_as_loaded(image).values;
     return true;
 }
 
 }  // namespace
 
 int command_diff(const arguments& args) {
-    std::vector<std::string> files;
-    for (const std::string& a : args) {
-        if (a.size() > 1 && a[0] == '-' && a != "--") {
-            return usage_error("diff", "unknown option '" + a + "'");
-        }
-        if (a != "--") {
-            files.push_back(a);
-        }
+    parsed_arguments parsed;
+    if (!parse_arguments("diff", args, {}, parsed)) {
+        return exit_usage;
     }
+    const std::vector<std::string>& files = parsed.operands;
     if (files.size() != 2) {
         return usage_error("diff", "give two level files");
     }

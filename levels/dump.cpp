@@ -20,30 +20,26 @@ const char* const dump_help =
     "\n"
     "Options:\n"
     "  -h, --help   show this help\n"
+    "  --version    show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be dumped, 2 for a usage error.\n";
 
 int command_dump(const arguments& args) {
-    std::vector<std::string> files;
-    for (const std::string& a : args) {
-        if (a.size() > 1 && a[0] == '-' && a != "--") {
-            return usage_error("dump", "unknown option '" + a + "'");
-        }
-        if (a != "--") {
-            files.push_back(a);
-        }
+    parsed_arguments parsed;
+    if (!parse_arguments("dump", args, {}, parsed)) {
+        return exit_usage;
     }
-    if (files.size() != 1) {
+    if (parsed.operands.size() != 1) {
         return usage_error("dump", "give one level file");
     }
-    const std::string& path = files[0];
+    const std::string& path = parsed.operands[0];
     const image_file image = read_image_file(path);
     if (!image.open_error.empty()) {
-        report(path + ": cannot open: " + image.open_error);
+        report(cannot_open(path, image.open_error));
         return exit_problem;
     }
     if (!image.has_header || image.length != level_data_bytes ||
-        image.data_present != level_data_bytes) {
+        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
         report(path +
                ": not a whole level file (a memory-image header and 26962 data bytes); "
                "'korel-levels check " +
@@ -56,10 +52,14 @@ int command_dump(const arguments& args) {
         report("note: the header of " + path + " names " + place +
                "; 'load' writes the editor's header (1260:0000)");
     }
-    const level_array values = levels_from_data(image.content.data() + header_bytes);
+    const level_array values = levels_from_data(image.block.data());
     std::cout << levels_to_text(values);
     std::cout.flush();
-    return std::cout ? exit_good : exit_problem;
+    if (!std::cout) {
+        report(cannot_write("standard output", "the text could not be written"));
+        return exit_problem;
+    }
+    return exit_good;
 }
 
 }  // namespace levels

@@ -1,10 +1,17 @@
-// Reading the editor's memory-image files and the level array inside them.
+// Reading the editor's memory-image files as its BLOAD does, what they mean to the editor, and
+// the level array inside them.
 #include "levels/level_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/memory/memory.h"
 
 namespace levels {
 
@@ -37,40 +44,169 @@ std::string cell_spelling(int32_t value) {
     return "[" + std::to_string(value) + "]";
 }
 
+int open_regular_file(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode)    ? "it is a directory, not a regular file"
+                : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file"
+                : S_ISSOCK(st.st_mode) ? "it is a socket, not a regular file"
+                                       : "it is a device, not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool read_up_to(int fd, size_t length, bytes& to, std::string& error) {
+    // The buffer grows with what arrives, so a large bound costs nothing for a small file.
+    constexpr size_t step = 64 * 1024;
+    size_t done = 0;
+    while (done < length) {
+        const size_t at = to.size();
+        const size_t want = std::min(length - done, step);
+        to.resize(at + want);
+        const ssize_t n = ::read(fd, to.data() + at, want);
+        to.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 image_file read_image_file(const std::string& path) {
     image_file file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        file.open_error = std::strerror(errno != 0 ? errno : ENOENT);
+    const int fd = open_regular_file(path, file.open_error);
+    if (fd < 0) {
         return file;
     }
-    file.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        file.open_error = "read error";
+    struct stat st = {};
+    ::fstat(fd, &st);
+    file.size = static_cast<uint64_t>(st.st_size);
+    bytes header;
+    if (!read_up_to(fd, header_bytes, header, file.open_error)) {
+        ::close(fd);
         return file;
     }
-    const bytes& c = file.content;
-    file.has_header = c.size() >= header_bytes && c[0] == 0xFD;
+    std::copy(header.begin(), header.end(), file.header.begin());
+    file.has_header = header.size() == header_bytes && header[0] == 0xFD;
     if (file.has_header) {
-        file.segment = c[1] | (c[2] << 8);
-        file.offset = c[3] | (c[4] << 8);
-        file.length = c[5] | (c[6] << 8);
-        if (file.length == 0) {
-            file.length = 65536;
+        file.segment = header[1] | (header[2] << 8);
+        file.offset = header[3] | (header[4] << 8);
+        file.length_field = header[5] | (header[6] << 8);
+        file.data_present = file.size - header_bytes;
+        file.length = file.length_field;
+        if (file.length == 0 && file.data_present >= 65536) {
+            file.length = file.data_present;
         }
-        file.data_present = c.size() - header_bytes;
+        // A block longer than emulated memory is never loaded, so its bytes are not read either.
+        if (!read_up_to(fd, std::min<uint64_t>(file.length, cmem_size), file.block,
+                        file.open_error)) {
+            file.block.clear();
+        }
     }
+    ::close(fd);
     return file;
+}
+
+int32_t bload_error(const image_file& file, uint64_t address) {
+    if (!file.has_header) {
+        return 54;
+    }
+    if (address + file.length > cmem_size) {
+        return 6;
+    }
+    return file.block.size() < file.length ? 54 : 0;
+}
+
+std::vector<finding> image_findings(const image_file& file, uint64_t address, uint64_t expected) {
+    std::vector<finding> found;
+    const auto stops = [&](const std::string& text) {
+        found.push_back({finding_kind::stops, text});
+    };
+    if (file.size < header_bytes) {
+        stops("too short for a memory-image header (" + std::to_string(file.size) +
+              (file.size == 1 ? " byte" : " bytes") + "; the editor stops with \"Bad file mode\")");
+        return found;
+    }
+    if (!file.has_header) {
+        char first[8] = {};
+        std::snprintf(first, sizeof first, "%02X", file.header[0]);
+        stops(std::string("not a memory-image header: the first byte is ") + first +
+              ", not FD (the editor stops with \"Bad file mode\")");
+        return found;
+    }
+    const std::string expects = ", the editor expects " + std::to_string(expected);
+    if (file.length_field == 0 && file.length == 0) {
+        found.push_back({finding_kind::changes,
+                         "the length field is 0 and only " + std::to_string(file.data_present) +
+                             " bytes follow (fewer than 65536): the editor loads nothing from this "
+                             "file" +
+                             (expected == level_data_bytes ? ", every level is empty" : "")});
+        return found;
+    }
+    if (bload_error(file, address) == 6) {
+        stops("the length field is 0, so the editor would load all " + std::to_string(file.length) +
+              " bytes that follow, more than emulated memory holds behind the array (the editor "
+              "stops with \"Overflow\")");
+        return found;
+    }
+    if (file.length != expected) {
+        found.push_back(
+            {finding_kind::changes,
+             file.length_field == 0
+                 ? "the length field is 0, so the editor loads all " + std::to_string(file.length) +
+                       " bytes that follow" + expects
+                 : "the length field says " + std::to_string(file.length) + " bytes" + expects});
+    }
+    if (file.data_present < file.length) {
+        stops("the file holds " + std::to_string(file.data_present) +
+              " data bytes, fewer than its length field's " + std::to_string(file.length) +
+              " (the editor stops with \"Bad file mode\")");
+    } else if (file.data_present > file.length) {
+        found.push_back({finding_kind::harmless, std::to_string(file.data_present - file.length) +
+                                                     " bytes after the block are never read"});
+    }
+    return found;
+}
+
+bool is_level_file(const std::string& path, const image_file& file) {
+    if (has_level_extension(path)) {
+        return true;
+    }
+    return !mode_of_sprite_name(path) && file.has_header && file.length_field == level_data_bytes;
 }
 
 loaded_levels levels_as_loaded(const image_file& file) {
     loaded_levels loaded;
-    uint8_t data[level_data_bytes] = {};
-    const size_t arrived = std::min<size_t>(file.length, file.data_present);
-    std::memcpy(data, file.content.data() + header_bytes,
-                std::min<size_t>(arrived, level_data_bytes));
-    loaded.values = levels_from_data(data);
-    loaded.complete = file.has_header && file.data_present >= file.length;
+    const int32_t error = bload_error(file, level_load_address);
+    if (error != 6 && file.has_header) {
+        uint8_t data[level_data_bytes] = {};
+        const size_t arrived = std::min<size_t>(file.block.size(), level_data_bytes);
+        if (arrived > 0) {
+            std::memcpy(data, file.block.data(), arrived);
+        }
+        loaded.values = levels_from_data(data);
+    }
+    loaded.complete = error == 0;
     return loaded;
 }
 

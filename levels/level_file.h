@@ -50,21 +50,63 @@ void levels_to_data(const level_array& levels, uint8_t* data);
 // 17..63, any other value in brackets ("[-1]", "[64]").
 std::string cell_spelling(int32_t value);
 
-// A memory-image file as read from disk.
+// Where the editor loads its files: DEF SEG at the array's segment and offset 0, so the first
+// byte of LEVELS (segment 0x1260) and of SPRITES (segment 0x1050).
+inline constexpr uint64_t level_load_address = 0x1260 * 16;
+inline constexpr uint64_t sprite_load_address = 0x1050 * 16;
+
+// Opens `path` for reading without waiting (a FIFO or a device never blocks the tool) and keeps
+// it only when it is a regular file. Returns the descriptor, or -1 with `error` set to the reason
+// ("No such file or directory", "it is a directory, not a regular file").
+int open_regular_file(const std::string& path, std::string& error);
+// Reads up to `length` bytes; fewer only at the end of the file. On a read error returns false
+// with `error` set.
+bool read_up_to(int fd, size_t length, bytes& to, std::string& error);
+
+// A memory-image file read as the editor's BLOAD reads it: the 7-byte header, then the block the
+// header announces and nothing after it.
 struct image_file {
-    bytes content;            // the whole file
-    std::string open_error;   // set when the file could not be read
-    bool has_header = false;  // at least 7 bytes and the identification byte 0xFD
-    uint32_t segment = 0;     // header fields, valid with `has_header`
+    std::string open_error;              // set when the file could not be opened or read
+    uint64_t size = 0;                   // the file's size
+    bool has_header = false;             // at least 7 bytes and the identification byte 0xFD
+    std::array<uint8_t, 7> header = {};  // the bytes of the header that arrived
+    uint32_t segment = 0;                // header fields, valid with `has_header`
     uint32_t offset = 0;
-    uint32_t length = 0;      // the length field, with 0 standing for 65,536
-    size_t data_present = 0;  // data bytes in the file after the header
+    uint32_t length_field = 0;  // as written, 0..65535
+    // The bytes BLOAD loads: the length field, or for a field of 0 the rest of the file when that
+    // is a whole segment (65,536 bytes) or more, else nothing.
+    uint64_t length = 0;
+    uint64_t data_present = 0;  // data bytes in the file after the header
+    bytes block;                // the block's bytes that arrived (never more than emulated memory)
 };
 image_file read_image_file(const std::string& path);
 
-// The level array as the editor has it after loading `file`: the first `length` data bytes, the
-// rest zero. `complete` is false when the file holds fewer bytes than its length field promises
-// (the editor then stops with "Bad file mode" and keeps what arrived).
+// The error the editor's BLOAD raises when it loads `file` at `address` of emulated memory: 0,
+// 54 ("Bad file mode": no header, or fewer bytes than the block) or 6 ("Overflow": the block
+// would pass the end of emulated memory, and nothing is loaded).
+int32_t bload_error(const image_file& file, uint64_t address);
+
+// What a file means to the editor beyond its bytes, one finding per line of `check`.
+enum class finding_kind {
+    stops,    // the editor's load stops with an error box
+    changes,  // the editor loads it without a box but shows something else than intended
+    harmless  // worth knowing; the editor shows the same
+};
+struct finding {
+    finding_kind kind;
+    std::string text;
+};
+// The findings about the header, the length field and the size of `file`, loaded at `address`
+// by the editor that expects a block of `expected` bytes.
+std::vector<finding> image_findings(const image_file& file, uint64_t address, uint64_t expected);
+
+// Whether `path` is to be taken as a level file: named .lev, or (under another name that is not a
+// tile file's) with a header that announces 26,962 bytes.
+bool is_level_file(const std::string& path, const image_file& file);
+
+// The level array as the editor has it after loading `file`: the block's first bytes, the rest
+// zero; nothing at all when the load overflows. `complete` is false when the load raises an
+// error (the editor then stops with an error box and keeps what arrived).
 struct loaded_levels {
     level_array values = {};
     bool complete = false;

@@ -1,4 +1,5 @@
-// korel-levels: checks, draws, converts to text and compares the editor's level files.
+// korel-levels: checks, draws, converts to text, compares and repairs the editor's level files.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -10,7 +11,7 @@ namespace {
 
 constexpr const char* tool_help =
     "Usage: korel-levels COMMAND [ARGUMENTS]\n"
-    "Check, draw, convert and compare the KOREL editor's level and tile files.\n"
+    "Check, draw, convert, compare and repair the KOREL editor's level and tile files.\n"
     "\n"
     "Commands:\n"
     "  check FILE...                 report what would keep the editor from loading or\n"
@@ -19,12 +20,19 @@ constexpr const char* tool_help =
     "  dump LEVELS                   write the levels as text on standard output\n"
     "  load TEXT -o LEVELS           turn such a text back into a level file\n"
     "  diff A B                      list the cells that differ between two level files\n"
+    "  repair DAMAGED -o LEVELS      write a sound level file from one whose header is\n"
+    "                                damaged but whose levels are all there\n"
     "  export-tiled LEVELS SPRITES -o DIR\n"
     "                                write the levels and tiles as a Tiled project\n"
     "  import-tiled DIR -o LEVELS    read the project's maps back into a level file\n"
     "\n"
+    "Every command takes -h or --help and --version. An option's value follows it\n"
+    "(--scale 2) or an equals sign (--scale=2); '-o -' writes standard output, which\n"
+    "must not be a terminal. Messages go to standard error, after \"korel-levels: \".\n"
     "Run 'korel-levels COMMAND --help' for the options of a command.\n"
-    "Exit status: 0 all good (or equal), 1 a problem (or a difference), 2 a usage error.\n";
+    "\n"
+    "Exit status: 0 all good (or equal), 1 a problem (or a difference), 2 a usage error\n"
+    "(and, for diff, a file that cannot be compared).\n";
 
 struct command {
     const char* name;
@@ -38,6 +46,7 @@ const command commands[] = {
     {"dump", levels::command_dump, levels::dump_help},
     {"load", levels::command_load, levels::load_help},
     {"diff", levels::command_diff, levels::diff_help},
+    {"repair", levels::command_repair, levels::repair_help},
     {"export-tiled", levels::command_export_tiled, levels::export_tiled_help},
     {"import-tiled", levels::command_import_tiled, levels::import_tiled_help},
 };
@@ -45,12 +54,18 @@ const command commands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with a message instead of ending the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
-        std::cerr << "korel-levels: no command given\n"
-                  << "Try 'korel-levels --help' for more information.\n";
+        levels::report("no command given");
+        levels::report("try 'korel-levels --help' for more information");
         return levels::exit_usage;
     }
     const std::string name = argv[1];
+    if (name == "--version") {
+        std::cout << levels::tool_version << "\n";
+        return levels::exit_good;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         if (name == "help" && argc > 2) {
             for (const command& c : commands) {
@@ -70,10 +85,14 @@ int main(int argc, char** argv) {
                 std::cout << c.help;
                 return levels::exit_good;
             }
+            if (levels::asks_for_version(args)) {
+                std::cout << levels::tool_version << "\n";
+                return levels::exit_good;
+            }
             return c.run(args);
         }
     }
-    std::cerr << "korel-levels: unknown command '" << name << "'\n"
-              << "Try 'korel-levels --help' for more information.\n";
+    levels::report("unknown command '" + name + "'");
+    levels::report("try 'korel-levels --help' for more information");
     return levels::exit_usage;
 }

@@ -2,6 +2,7 @@
 // the page read through its palette, exactly as the converter turns it into the window's image.
 #include "levels/page_render.h"
 
+#include <array>
 #include <cstring>
 
 #include "editor/editor.h"
@@ -68,21 +69,37 @@ std::string level_page_open(int32_t mode, const std::string& levels_path,
     return problem;
 }
 
-std::vector<std::string> level_page_problems(int32_t level) {
+std::vector<std::string> level_page_problems(int32_t first, int32_t last) {
     std::vector<std::string> problems;
-    for (int32_t column = 1; column <= 16; ++column) {
+    // Each image that does not fit is one cause, however many cells use it.
+    std::array<int32_t, 64> misfit_cells = {};
+    std::array<std::string, 64> misfit_first = {};
+    for (int32_t level = first; level <= last; ++level) {
         for (int32_t row = 1; row <= 12; ++row) {
-            const int16_t v = cell(level, column, row);
-            const std::string where = "level " + std::to_string(level) + ", column " +
-                                      std::to_string(column) + ", row " + std::to_string(row);
-            if (!is_drawable(v)) {
-                problems.push_back(where + ": value " + std::to_string(v) +
-                                   " cannot be drawn (0..63)");
-            } else if (v != 0 && !slot_fits_mode(sprite_slot(v), page_mode)) {
-                problems.push_back(where + ": image " + std::to_string(v) + " does not fit mode " +
-                                   std::to_string(page_mode) + ": it " +
-                                   describe_slot_header(sprite_slot(v), page_mode));
+            for (int32_t column = 1; column <= 16; ++column) {
+                const int16_t v = cell(level, column, row);
+                const std::string where = "level " + std::to_string(level) + ", column " +
+                                          std::to_string(column) + ", row " + std::to_string(row);
+                if (!is_drawable(v)) {
+                    problems.push_back(where + ": value " + std::to_string(v) +
+                                       " cannot be drawn (0..63)");
+                } else if (v != 0 && !slot_fits_mode(sprite_slot(v), page_mode)) {
+                    if (misfit_cells[v]++ == 0) {
+                        misfit_first[v] = where;
+                    }
+                }
             }
+        }
+    }
+    for (int32_t v = 1; v < 64; ++v) {
+        if (misfit_cells[v] > 0) {
+            problems.push_back(
+                "image " + std::to_string(v) + " does not fit mode " + std::to_string(page_mode) +
+                ": it " + describe_slot_header(sprite_slot(v), page_mode) + " (" +
+                (misfit_cells[v] == 1 ? "used at " + misfit_first[v]
+                                      : "used in " + std::to_string(misfit_cells[v]) +
+                                            " cells, first at " + misfit_first[v]) +
+                ")");
         }
     }
     return problems;

@@ -18,9 +18,10 @@ inline constexpr int32_t grid_height = 192;
 std::string level_page_open(int32_t mode, const std::string& levels_path,
                             const std::string& sprites_path);
 
-// Why the editor could not draw `level` with the files loaded: values outside 0..63 and image
-// slots that are not 16 x 16 blocks of the mode, one line each; empty when it draws cleanly.
-std::vector<std::string> level_page_problems(int32_t level);
+// Why the editor could not draw levels `first`..`last` with the files loaded: each cell with a
+// value outside 0..63, and each image slot used there that is not a 16 x 16 block of the mode
+// (once, with the number of cells that use it); empty when they draw cleanly.
+std::vector<std::string> level_page_problems(int32_t first, int32_t last);
 
 // Draws `level` with the editor's routine and returns the grid's pixels as 0xAARRGGBB, top row
 // first. Call only for a level without problems.

@@ -1,4 +1,4 @@
-// Writing a picture of 0xAARRGGBB pixels as an 8-bit RGB PNG file.
+// Pictures of 0xAARRGGBB pixels and their 8-bit RGB PNG encoding in memory.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,8 @@ struct picture {
     std::vector<uint32_t> pixels;
 };
 
-// Each pixel becomes a `scale` x `scale` square (nearest neighbour).
-picture scaled(const picture& from, int32_t scale);
-
-// Writes `image` to `path`; returns an empty string or the reason it failed (then no file is
-// left behind).
-std::string write_png(const std::string& path, const picture& image);
+// `image` with each pixel made a `scale` x `scale` square (nearest neighbour), encoded as a PNG
+// file's bytes. Returns false when the encoder fails.
+bool encode_png(const picture& image, int32_t scale, std::vector<uint8_t>& png);
 
 }  // namespace levels

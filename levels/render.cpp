@@ -1,6 +1,7 @@
 // render: a level, or a contact sheet of all 60, as the editor's page shows it, as a PNG file.
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 #include "levels/commands.h"
 #include "levels/level_file.h"
@@ -23,13 +24,17 @@ const char* const render_help =
     "                  the tile file's extension, .c04 or .e16)\n"
     "  --level N       the level to draw, 1..60 (default 1)\n"
     "  --all           draw all 60 levels on one sheet\n"
-    "  --scale K       make every pixel K x K pixels, 1..16 (default 1)\n"
-    "  -o, --output F  the PNG file to write\n"
+    "  --scale K       make every pixel K x K pixels, 1..16 (default 1); a picture of\n"
+    "                  more than 64 million pixels is refused (the sheet goes up to 4)\n"
+    "  -o, --output F  the PNG file to write ('-' for standard output, which must not\n"
+    "                  be a terminal)\n"
     "  -h, --help      show this help\n"
+    "  --version       show the version\n"
     "\n"
-    "Nothing is written when the files cannot be loaded or a level to draw holds values\n"
-    "or images the editor cannot draw ('korel-levels check' lists them); the exit status\n"
-    "is then 1. Usage errors give 2.\n";
+    "The PNG is written as the editor saves its levels: a write that fails leaves the\n"
+    "old file as it was. Nothing is written when the files cannot be loaded or a level\n"
+    "to draw holds values or images the editor cannot draw ('korel-levels check' lists\n"
+    "them); the exit status is then 1. Usage errors give 2.\n";
 
 namespace {
 
@@ -40,6 +45,8 @@ constexpr int32_t sheet_gap = 8;
 constexpr int32_t label_height = 12;
 constexpr uint32_t sheet_background = 0xFF303030;
 constexpr uint32_t label_colour = 0xFFFFFFFF;
+// The largest picture drawn: the sheet at scale 4, one level at any scale.
+constexpr int64_t max_picture_pixels = 64'000'000;
 
 void paint(picture& to, int32_t left, int32_t top, const std::vector<uint32_t>& grid) {
     for (int32_t y = 0; y < grid_height; ++y) {
@@ -68,54 +75,47 @@ void label(picture& to, int32_t left, int32_t top, const std::string& text) {
 }  // namespace
 
 int command_render(const arguments& args) {
-    std::vector<std::string> files;
-    std::optional<int32_t> mode;
-    int32_t level = 1;
-    bool all = false, level_given = false;
-    int32_t scale = 1;
-    std::string output;
-    bool options_done = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (options_done || a.empty() || a[0] != '-' || a == "-") {
-            files.push_back(a);
-        } else if (a == "--") {
-            options_done = true;
-        } else if (a == "--mode") {
-            int32_t m = 0;
-            if (!has_value || !parse_mode(args[++i], m)) {
-                return usage_error("render", "--mode takes 1 or 7");
-            }
-            mode = m;
-        } else if (a == "--level") {
-            const auto n = has_value ? parse_number(args[++i], 1, 60) : std::nullopt;
-            if (!n) {
-                return usage_error("render", "--level takes a level number 1..60");
-            }
-            level = *n;
-            level_given = true;
-        } else if (a == "--all") {
-            all = true;
-        } else if (a == "--scale") {
-            const auto n = has_value ? parse_number(args[++i], 1, 16) : std::nullopt;
-            if (!n) {
-                return usage_error("render", "--scale takes a whole number 1..16");
-            }
-            scale = *n;
-        } else if (a == "-o" || a == "--output") {
-            if (!has_value) {
-                return usage_error("render", a + " takes a file name");
-            }
-            output = args[++i];
-        } else {
-            return usage_error("render", "unknown option '" + a + "'");
-        }
+    parsed_arguments parsed;
+    if (!parse_arguments("render", args,
+                         {{"--mode", nullptr, true},
+                          {"--level", nullptr, true},
+                          {"--all", nullptr, false},
+                          {"--scale", nullptr, true},
+                          {"--output", "-o", true}},
+                         parsed)) {
+        return exit_usage;
     }
+    const std::vector<std::string>& files = parsed.operands;
+    std::optional<int32_t> mode;
+    if (const auto m = parsed.value("--mode")) {
+        int32_t value = 0;
+        if (!parse_mode(*m, value)) {
+            return usage_error("render", "--mode takes 1 or 7");
+        }
+        mode = value;
+    }
+    int32_t level = 1;
+    if (const auto l = parsed.value("--level")) {
+        const auto n = parse_number(*l, 1, 60);
+        if (!n) {
+            return usage_error("render", "--level takes a level number 1..60");
+        }
+        level = *n;
+    }
+    int32_t scale = 1;
+    if (const auto k = parsed.value("--scale")) {
+        const auto n = parse_number(*k, 1, 16);
+        if (!n) {
+            return usage_error("render", "--scale takes a whole number 1..16");
+        }
+        scale = *n;
+    }
+    const bool all = parsed.has("--all");
+    const std::string output = parsed.value("--output").value_or("");
     if (files.size() != 2) {
         return usage_error("render", "give a level file and a tile file");
     }
-    if (all && level_given) {
+    if (all && parsed.has("--level")) {
         return usage_error("render", "--level and --all exclude each other");
     }
     if (output.empty()) {
@@ -128,28 +128,59 @@ int command_render(const arguments& args) {
                                              "' (not .c04 or .e16): give --mode 1 or 7");
         }
     }
+    const int64_t width = all ? sheet_gap + sheet_columns * (grid_width + sheet_gap) : grid_width;
+    const int64_t height =
+        all ? sheet_gap + sheet_rows * (label_height + grid_height + sheet_gap) : grid_height;
+    if (width * height * scale * scale > max_picture_pixels) {
+        return usage_error("render", "--scale " + std::to_string(scale) + " makes a picture of " +
+                                         std::to_string(width * scale) + " x " +
+                                         std::to_string(height * scale) + " pixels; at most " +
+                                         std::to_string(max_picture_pixels / 1000000) +
+                                         " million pixels are drawn");
+    }
+    if (const int status = check_output("render", output); status != exit_good) {
+        return status;
+    }
 
+    // Both files read as the editor reads them first, so that every command words a file it
+    // cannot use alike, and a file that is no regular file is never handed to the load.
+    for (const auto& [path, address, expected] :
+         {std::tuple{files[1], sprite_load_address, uint64_t{sprite_data_bytes}},
+          std::tuple{files[0], level_load_address, uint64_t{level_data_bytes}}}) {
+        const image_file image = read_image_file(path);
+        if (!image.open_error.empty()) {
+            report(cannot_open(path, image.open_error));
+            return exit_problem;
+        }
+        for (const finding& found : image_findings(image, address, expected)) {
+            if (found.kind == finding_kind::stops) {
+                report(path + ": " + found.text);
+                report("nothing written: the editor cannot load this (see 'korel-levels check')");
+                return exit_problem;
+            }
+            if (found.kind == finding_kind::changes) {
+                report("note: " + path + ": " + found.text + "; drawn as the editor shows it");
+            }
+        }
+    }
     if (const std::string problem = level_page_open(*mode, files[0], files[1]); !problem.empty()) {
         report(problem);
         return exit_problem;
     }
-    const int32_t first = all ? 1 : level, last = all ? 60 : level;
-    bool drawable = true;
-    for (int32_t l = first; l <= last; ++l) {
-        for (const std::string& problem : level_page_problems(l)) {
-            report(problem);
-            drawable = false;
-        }
+    const std::vector<std::string> problems =
+        level_page_problems(all ? 1 : level, all ? 60 : level);
+    for (const std::string& problem : problems) {
+        report(problem);
     }
-    if (!drawable) {
+    if (!problems.empty()) {
         report("nothing written: the editor cannot draw this (see 'korel-levels check')");
         return exit_problem;
     }
 
     picture image;
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
     if (all) {
-        image.width = sheet_gap + sheet_columns * (grid_width + sheet_gap);
-        image.height = sheet_gap + sheet_rows * (label_height + grid_height + sheet_gap);
         image.pixels.assign(static_cast<size_t>(image.width) * image.height, sheet_background);
         for (int32_t l = 1; l <= 60; ++l) {
             const int32_t left = sheet_gap + ((l - 1) % sheet_columns) * (grid_width + sheet_gap);
@@ -159,13 +190,16 @@ int command_render(const arguments& args) {
             paint(image, left, top + label_height, level_page_draw(l));
         }
     } else {
-        image.width = grid_width;
-        image.height = grid_height;
         image.pixels = level_page_draw(level);
     }
-    if (const std::string problem = write_png(output, scale == 1 ? image : scaled(image, scale));
-        !problem.empty()) {
-        report(problem);
+    std::vector<uint8_t> png;
+    if (!encode_png(image, scale, png)) {
+        report("the PNG encoder failed; nothing written");
+        return exit_problem;
+    }
+    if (const std::string failure = write_output(output, nullptr, 0, png.data(), png.size());
+        !failure.empty()) {
+        report(failure);
         return exit_problem;
     }
     return exit_good;

@@ -129,6 +129,11 @@ bool cell_value(const std::string& w, int32_t& value, std::string& message) {
         }
     }
     message = "unknown cell code \"" + shown(w) + "\"";
+    if (w.size() == 1 && w[0] >= 'a' && w[0] <= 'p') {
+        message += " (tiles are capital letters: write " +
+                   std::string(1, static_cast<char>(w[0] - 'a' + 'A')) + ")";
+        return false;
+    }
     if (const auto n = parse_number(w, -32768, 32767)) {
         message += is_drawable(*n)
                        ? " (" + std::to_string(*n) + " is written " + cell_spelling(*n) + ")"

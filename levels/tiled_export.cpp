@@ -13,7 +13,6 @@
 #include "levels/page_render.h"
 #include "levels/png_file.h"
 #include "levels/tiled_files.h"
-#include "runtime/frame/frame.h"
 #include "runtime/memory/memory.h"
 
 namespace levels {
@@ -38,6 +37,7 @@ const char* const export_tiled_help =
     "  --force            replace the project's files when DIR already holds them\n"
     "  -o, --output DIR   the directory to write\n"
     "  -h, --help         show this help\n"
+    "  --version          show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the files cannot be exported (nothing is written\n"
     "then) or a write fails, 2 for a usage error.\n";
@@ -227,54 +227,28 @@ struct output_file {
     std::string text;  // empty for the tile sheet, which is a picture
 };
 
-// A "--name=value" or "--name value" option at args[i]; advances i past a separate value.
-bool option_value(const arguments& args, size_t& i, const std::string& name, std::string& value,
-                  bool& missing) {
-    const std::string& a = args[i];
-    if (a.rfind(name + "=", 0) == 0) {
-        value = a.substr(name.size() + 1);
-        return true;
-    }
-    if (a != name) {
-        return false;
-    }
-    missing = i + 1 == args.size();
-    value = missing ? "" : args[++i];
-    return true;
-}
-
 }  // namespace
 
 int command_export_tiled(const arguments& args) {
-    std::vector<std::string> files;
+    parsed_arguments parsed;
+    if (!parse_arguments("export-tiled", args,
+                         {{"--mode", nullptr, true},
+                          {"--output", "-o", true},
+                          {"--keep-undrawable", nullptr, false},
+                          {"--force", nullptr, false}},
+                         parsed)) {
+        return exit_usage;
+    }
+    const std::vector<std::string>& files = parsed.operands;
+    const std::string output = parsed.value("--output").value_or("");
+    const bool keep = parsed.has("--keep-undrawable"), force = parsed.has("--force");
     std::optional<int32_t> mode;
-    std::string output, value;
-    bool keep = false, force = false, options_done = false, missing = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_done || a.empty() || a[0] != '-') {
-            files.push_back(a);
-        } else if (a == "--") {
-            options_done = true;
-        } else if (option_value(args, i, "--mode", value, missing)) {
-            int32_t m = 0;
-            if (missing || !parse_mode(value, m)) {
-                return usage_error("export-tiled", "--mode takes 1 or 7");
-            }
-            mode = m;
-        } else if (option_value(args, i, "--output", value, missing) ||
-                   option_value(args, i, "-o", value, missing)) {
-            if (missing || value.empty()) {
-                return usage_error("export-tiled", "-o takes a directory name");
-            }
-            output = value;
-        } else if (a == "--keep-undrawable") {
-            keep = true;
-        } else if (a == "--force") {
-            force = true;
-        } else {
-            return usage_error("export-tiled", "unknown option '" + a + "'");
+    if (const std::optional<std::string> m = parsed.value("--mode")) {
+        int32_t n = 0;
+        if (!parse_mode(*m, n)) {
+            return usage_error("export-tiled", "--mode takes 1 or 7");
         }
+        mode = n;
     }
     if (files.size() != 2) {
         return usage_error("export-tiled", "give a level file and a tile file");
@@ -297,11 +271,11 @@ int command_export_tiled(const arguments& args) {
     const std::string& levels_path = files[0];
     const image_file image = read_image_file(levels_path);
     if (!image.open_error.empty()) {
-        report(levels_path + ": cannot open: " + image.open_error);
+        report(cannot_open(levels_path, image.open_error));
         return exit_problem;
     }
     if (!image.has_header || image.length != level_data_bytes ||
-        image.data_present != level_data_bytes) {
+        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
         report(levels_path +
                ": not a whole level file (a memory-image header and 26962 data bytes); "
                "'korel-levels check " +
@@ -319,13 +293,13 @@ int command_export_tiled(const arguments& args) {
         report(problem);
         return exit_problem;
     }
-    const level_array values = levels_from_data(image.content.data() + header_bytes);
+    const level_array values = levels_from_data(image.block.data());
 
     // The cells the editor cannot draw: refused, or kept in a property and left empty.
     std::vector<std::vector<bool>> kept(61, std::vector<bool>(grid_cells, false));
     bool refused = false;
     for (int32_t level = 1; level <= 60; ++level) {
-        for (const std::string& problem : level_page_problems(level)) {
+        for (const std::string& problem : level_page_problems(level, level)) {
             if (!keep) {
                 report(levels_path + ": " + problem);
                 refused = true;
@@ -381,21 +355,18 @@ int command_export_tiled(const arguments& args) {
         }
     }
 
+    std::vector<uint8_t> png;
+    if (!encode_png(sheet, 1, png)) {
+        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
+        return exit_problem;
+    }
     for (const output_file& f : outputs) {
-        const std::string path = output + "/" + f.name;
-        std::string problem;
-        if (f.text.empty()) {
-            problem = write_png(path, sheet);
-        } else {
-            const auto* text = reinterpret_cast<const uint8_t*>(f.text.data());
-            if (const int32_t code = save_file_bytes(path.c_str(), text, 0, text, f.text.size());
-                code != 0) {
-                problem = "cannot write " + path + ": " + name_of(code) + " (error " +
-                          std::to_string(code) + ")";
-            }
-        }
-        if (!problem.empty()) {
-            report(problem);
+        const std::string& content = f.text.empty() ? std::string(png.begin(), png.end()) : f.text;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+        if (const std::string failure =
+                write_output(output + "/" + f.name, bytes, 0, bytes, content.size());
+            !failure.empty()) {
+            report(failure);
             return exit_problem;
         }
     }

@@ -7,8 +7,6 @@
 
 #include "levels/commands.h"
 #include "levels/tiled_files.h"
-#include "runtime/frame/frame.h"
-#include "runtime/memory/memory.h"
 
 namespace levels {
 
@@ -17,20 +15,21 @@ const char* const import_tiled_help =
     "Read the maps level-01.tmx ... level-60.tmx of a project that 'korel-levels\n"
     "export-tiled' wrote into DIR, as they are now (saved by Tiled with any tile layer\n"
     "format but zstd), and write the level file LEVELS with the header the editor\n"
-    "writes ('-' writes it to standard output, when that is not a terminal). Each map\n"
-    "must be 16 x 12 cells of 16 x 16 pixels with one tile layer; each cell empty or a\n"
-    "tile with a \"key\" property, neither flipped nor rotated. The properties \"hidden\"\n"
-    "of the maps and \"level 0\" of korel-tiles.tsx give back the values the maps do not\n"
-    "show; a cell listed in a map's \"undrawable\" property gets its value back while it\n"
-    "is empty (paint a tile over it to replace it).\n"
+    "writes. Each map must be 16 x 12 cells of 16 x 16 pixels with one tile layer; each\n"
+    "cell empty or a tile with a \"key\" property, neither flipped nor rotated. The\n"
+    "properties \"hidden\" of the maps and \"level 0\" of korel-tiles.tsx give back the\n"
+    "values the maps do not show; a cell listed in a map's \"undrawable\" property gets\n"
+    "its value back while it is empty (paint a tile over it to replace it).\n"
     "\n"
     "The level file is written as the editor saves: into a new file beside it that\n"
     "replaces the old one only when it is complete. When any map has a problem, every\n"
     "problem is listed and nothing is written.\n"
     "\n"
     "Options:\n"
-    "  -o, --output F  the level file to write\n"
+    "  -o, --output F  the level file to write ('-' for standard output, which must not\n"
+    "                  be a terminal)\n"
     "  -h, --help      show this help\n"
+    "  --version       show the version\n"
     "\n"
     "Exit status: 0 on success, 1 for a faulty map or a failed write, 2 for a usage error.\n";
 
@@ -48,35 +47,20 @@ tileset_loader loader_beside(const std::string& directory) {
 }  // namespace
 
 int command_import_tiled(const arguments& args) {
-    std::vector<std::string> files;
-    std::string output;
-    bool options_done = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_done || a.empty() || a[0] != '-' || a == "-") {
-            files.push_back(a);
-        } else if (a == "--") {
-            options_done = true;
-        } else if (a == "-o" || a == "--output") {
-            if (i + 1 == args.size()) {
-                return usage_error("import-tiled", a + " takes a file name");
-            }
-            output = args[++i];
-        } else if (a.rfind("--output=", 0) == 0) {
-            output = a.substr(9);
-        } else {
-            return usage_error("import-tiled", "unknown option '" + a + "'");
-        }
+    parsed_arguments parsed;
+    if (!parse_arguments("import-tiled", args, {{"--output", "-o", true}}, parsed)) {
+        return exit_usage;
     }
+    const std::vector<std::string>& files = parsed.operands;
     if (files.size() != 1) {
         return usage_error("import-tiled", "give the project's directory");
     }
+    const std::string output = parsed.value("--output").value_or("");
     if (output.empty()) {
         return usage_error("import-tiled", "no output file given (-o LEVELS)");
     }
-    if (output == "-" && ::isatty(STDOUT_FILENO) != 0) {
-        return usage_error("import-tiled",
-                           "standard output is a terminal; redirect it or give a file name");
+    if (const int status = check_output("import-tiled", output); status != exit_good) {
+        return status;
     }
 
     const std::string& directory = files[0];
@@ -158,22 +142,10 @@ int command_import_tiled(const arguments& args) {
 
     std::vector<uint8_t> data(level_data_bytes);
     levels_to_data(values, data.data());
-    if (output == "-") {
-        const bool written =
-            std::fwrite(editor_level_header.data(), 1, header_bytes, stdout) == header_bytes &&
-            std::fwrite(data.data(), 1, data.size(), stdout) == data.size() &&
-            std::fflush(stdout) == 0;
-        if (!written) {
-            report("cannot write to standard output");
-            return exit_problem;
-        }
-        return exit_good;
-    }
-    if (const int32_t code = save_file_bytes(output.c_str(), editor_level_header.data(),
-                                             header_bytes, data.data(), data.size());
-        code != 0) {
-        report("cannot write " + output + ": " + name_of(code) + " (error " + std::to_string(code) +
-               ")");
+    if (const std::string failure = write_output(output, editor_level_header.data(), header_bytes,
+                                                 data.data(), data.size());
+        !failure.empty()) {
+        report(failure);
         return exit_problem;
     }
     return exit_good;

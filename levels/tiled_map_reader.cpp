@@ -105,29 +105,21 @@ std::string read_position_lines(const std::string& text,
 }
 
 std::string read_small_file(const std::string& path, std::string& text) {
-    struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return std::string("cannot open: ") + std::strerror(errno);
+    std::string error;
+    const int fd = open_regular_file(path, error);
+    if (fd < 0) {
+        return "cannot open: " + error;
     }
-    if (!S_ISREG(st.st_mode)) {
-        return "not a regular file";
+    bytes content;
+    const bool read = read_up_to(fd, tiled_file_limit + 1, content, error);
+    ::close(fd);
+    if (!read) {
+        return "cannot read: " + error;
     }
-    if (static_cast<uint64_t>(st.st_size) > tiled_file_limit) {
+    if (content.size() > tiled_file_limit) {
         return "larger than " + std::to_string(tiled_file_limit) + " bytes";
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::string("cannot open: ") + std::strerror(errno != 0 ? errno : ENOENT);
-    }
-    text.assign(tiled_file_limit + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) {
-        return "read error";
-    }
-    if (text.size() > tiled_file_limit) {
-        return "larger than " + std::to_string(tiled_file_limit) + " bytes";
-    }
+    text.assign(content.begin(), content.end());
     return "";
 }
 

@@ -56,12 +56,16 @@ TEST_F(CheckAndDiff, check_reports_each_damage_and_fails_only_on_what_the_editor
          },
          {"a.lev"},
          1,
-         "a.lev: not a memory-image header: the first byte is 3C, not FD\n"},
+         "a.lev: not a memory-image header: the first byte is 3C, not FD (the editor stops with "
+         "\"Bad file mode\")\n"
+         "a.lev: the 26962 bytes of levels after the header are all there: 'korel-levels repair "
+         "a.lev -o FILE' writes them as a sound level file\n"},
         {"too short for a header",
          [&] { write_bytes(at("a.lev"), bytes(lev.begin(), lev.begin() + 5)); },
          {"a.lev"},
          1,
-         "a.lev: too short for a memory-image header (5 bytes)\n"},
+         "a.lev: too short for a memory-image header (5 bytes; the editor stops with \"Bad file "
+         "mode\")\n"},
         {"cut short",
          [&] { write_bytes(at("a.lev"), bytes(lev.begin(), lev.end() - 100)); },
          {"a.lev"},
@@ -78,7 +82,9 @@ TEST_F(CheckAndDiff, check_reports_each_damage_and_fails_only_on_what_the_editor
          {"a.lev"},
          1,
          "a.lev: the length field says 100 bytes, the editor expects 26962\n"
-         "a.lev: 26862 bytes after the block are never read\n"},
+         "a.lev: 26862 bytes after the block are never read\n"
+         "a.lev: the 26962 bytes of levels after the header are all there: 'korel-levels repair "
+         "a.lev -o FILE' writes them as a sound level file\n"},
         {"a tile slot of the wrong size",
          [&] {
              bytes f = e16;
@@ -105,11 +111,6 @@ TEST_F(CheckAndDiff, check_reports_each_damage_and_fails_only_on_what_the_editor
          1,
          "a.e16: slot 40 does not fit mode 7: it holds no image (header 0 x 0)\n"
          "a.lev: ok (60 levels)\n"},
-        {"a missing file",
-         [] {},
-         {"nothing.lev"},
-         1,
-         "nothing.lev: cannot open: No such file or directory\n"},
         {"a file of no known kind",
          [&] { write_bytes(at("levels.bin"), e16); },
          {"levels.bin"},
@@ -176,7 +177,8 @@ TEST_F(CheckAndDiff, diff_lists_changed_cells_as_tile_letters_and_sets_the_statu
              pair_case{"Korel.lev", "Korel.lev", 0, "", ""},
              pair_case{"Korel.lev", "longer.lev", 0, "", ""},
              pair_case{"Korel.lev", "broken.lev", 2, "",
-                       "korel-levels: broken.lev: not a memory-image file\n"},
+                       "korel-levels: broken.lev: not a memory-image header: the first byte is "
+                       "00, not FD (the editor stops with \"Bad file mode\")\n"},
              pair_case{"gone.lev", "Korel.lev", 2, "",
                        "korel-levels: gone.lev: cannot open: No such file or directory\n"},
          }) {
@@ -210,18 +212,18 @@ TEST_F(CheckAndDiff, help_goes_to_standard_output_and_usage_errors_give_status_2
     for (const misuse& m : {
              misuse{{}, "korel-levels: no command given"},
              misuse{{"frobnicate"}, "korel-levels: unknown command 'frobnicate'"},
-             misuse{{"check"}, "korel-levels check: no file given"},
+             misuse{{"check"}, "korel-levels: check: no file given"},
              misuse{{"check", "--mode", "3", "Korel.e16"},
-                    "korel-levels check: --mode takes 1 or 7"},
+                    "korel-levels: check: --mode takes 1 or 7"},
              misuse{{"render", "Korel.lev", "Korel.e16"},
-                    "korel-levels render: no output file given (-o OUT.png)"},
+                    "korel-levels: render: no output file given (-o OUT.png)"},
              misuse{{"render", "Korel.lev", "tiles.bin", "-o", "x.png"},
-                    "korel-levels render: cannot tell the mode from 'tiles.bin' (not .c04 or "
+                    "korel-levels: render: cannot tell the mode from 'tiles.bin' (not .c04 or "
                     ".e16): give --mode 1 or 7"},
              misuse{{"render", "Korel.lev", "Korel.e16", "--level", "61", "-o", "x.png"},
-                    "korel-levels render: --level takes a level number 1..60"},
-             misuse{{"load", "a.txt"}, "korel-levels load: no output file given (-o LEVELS)"},
-             misuse{{"diff", "Korel.lev"}, "korel-levels diff: give two level files"},
+                    "korel-levels: render: --level takes a level number 1..60"},
+             misuse{{"load", "a.txt"}, "korel-levels: load: no output file given (-o LEVELS)"},
+             misuse{{"diff", "Korel.lev"}, "korel-levels: diff: give two level files"},
          }) {
         SCOPED_TRACE(m.first_line);
         const tool_run r = tool(m.args);

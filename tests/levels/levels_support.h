@@ -61,10 +61,12 @@ inline std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-// Runs korel-levels with `args` in `directory`.
+// Runs korel-levels with `args` in `directory`, after the shell commands `before` (a limit, for
+// instance "ulimit -f 1; ").
 inline tool_run run_tool(const std::filesystem::path& directory,
-                         const std::vector<std::string>& args) {
-    std::string command = "cd " + quoted(directory.string()) + " && " + quoted(KOREL_LEVELS_PATH);
+                         const std::vector<std::string>& args, const std::string& before = "") {
+    std::string command =
+        "cd " + quoted(directory.string()) + " && " + before + "exec " + quoted(KOREL_LEVELS_PATH);
     for (const std::string& a : args) {
         command += " " + quoted(a);
     }
@@ -124,7 +126,9 @@ class SampleFiles : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    tool_run tool(const std::vector<std::string>& args) const { return run_tool(dir, args); }
+    tool_run tool(const std::vector<std::string>& args, const std::string& before = "") const {
+        return run_tool(dir, args, before);
+    }
     std::filesystem::path at(const std::string& name) const { return dir / name; }
 
     std::filesystem::path dir;

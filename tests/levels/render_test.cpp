@@ -134,7 +134,7 @@ TEST_F(Render, refuses_a_level_the_editor_cannot_draw_and_writes_nothing) {
                      "korel-levels: nothing written: the editor cannot draw this (see "
                      "'korel-levels check')\n"},
              refusal{{"render", "missing.lev", "Korel.e16", "-o", "x.png"},
-                     "korel-levels: cannot load missing.lev: File not found (error 53)\n"},
+                     "korel-levels: missing.lev: cannot open: No such file or directory\n"},
          }) {
         SCOPED_TRACE(c.args[1]);
         const tool_run r = tool(c.args);
@@ -144,13 +144,19 @@ TEST_F(Render, refuses_a_level_the_editor_cannot_draw_and_writes_nothing) {
     }
     // Level 2 alone is refused; the others draw.
     EXPECT_EQ(tool({"render", "bad.lev", "Korel.e16", "--level", "3", "-o", "y.png"}).status, 0);
-    // A tile slot that is no 16 x 16 block is refused where a level uses it.
-    const tool_run r = tool({"render", "Korel.lev", "bad.c04", "--level", "1", "-o", "x.png"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-              "korel-levels: level 1, column 1, row 1: image 1 does not fit mode 1: it holds an "
-              "image of 0 x 16, not 16 x 16");
-    EXPECT_FALSE(std::filesystem::exists(at("x.png")));
+    // A tile slot that is no 16 x 16 block is refused where a level uses it: one line for the
+    // image, however many cells of however many levels use it.
+    for (const char* which : {"--level=1", "--all"}) {
+        SCOPED_TRACE(which);
+        const tool_run r = tool({"render", "Korel.lev", "bad.c04", which, "-o", "x.png"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find(" (used in ")),
+                  "korel-levels: image 1 does not fit mode 1: it holds an image of 0 x 16, not 16 "
+                  "x 16");
+        EXPECT_NE(r.err.find("cells, first at level 1, column 1, row 1)\n"), std::string::npos);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(at("x.png")));
+    }
 }
 
 }  // namespace

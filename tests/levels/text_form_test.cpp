@@ -99,6 +99,8 @@ TEST(LevelText, refuses_malformed_text_at_the_line_and_column_of_the_fault) {
          "unknown cell code \"Q\""},
         {"small number", std::string(good).replace(level1_row3 + 4, 1, "5"), 9, 5,
          "unknown cell code \"5\" (5 is written E)"},
+        {"lower-case tile letter", std::string(good).replace(level1_row3 + 4, 1, "c"), 9, 5,
+         "unknown cell code \"c\" (tiles are capital letters: write C)"},
         {"drawable value in brackets", std::string(good).replace(level1_row3, 1, "[0]"), 9, 1,
          "the value 0 is written ."},
         {"value too large", std::string(good).replace(level1_row3, 1, "[40000]"), 9, 1,
@@ -160,7 +162,8 @@ TEST_F(SampleFiles, load_of_a_faulty_text_reports_its_position_and_writes_nothin
         const tool_run load = tool({"load", "bad.txt", "-o", target});
         EXPECT_EQ(load.status, 1);
         EXPECT_EQ(load.err,
-                  "bad.txt:413:1: unknown cell code \"z\"\nkorel-levels: nothing written\n");
+                  "korel-levels: bad.txt:413:1: unknown cell code \"z\"\nkorel-levels: nothing "
+                  "written\n");
     }
     EXPECT_FALSE(std::filesystem::exists(at("new.lev")));
     EXPECT_EQ(read_bytes(at("Korel.lev")), original);
