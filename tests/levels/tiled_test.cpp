@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "tests/levels/levels_support.h"
@@ -335,6 +336,12 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
                         "<property name=\"key\" value=\"A\"");
          },
          "p/level-01.tmx: column 1, row 1: tile A has no image the editor can draw\n"},
+        {"a map that is a FIFO",
+         [](const fs::path& p) {
+             fs::remove(p / "level-12.tmx");
+             ASSERT_EQ(mkfifo((p / "level-12.tmx").c_str(), 0600), 0);
+         },
+         "p/level-12.tmx: cannot open: it is a FIFO, not a regular file\n"},
         {"a missing map", [](const fs::path& p) { fs::remove(p / "level-60.tmx"); },
          "p/level-60.tmx: cannot open: No such file or directory\n"},
         {"a missing tileset", [](const fs::path& p) { fs::remove(p / "korel-tiles.tsx"); },
