@@ -22,6 +22,9 @@ constexpr const char* tool_help =
     "  diff A B                      list the cells that differ between two level files\n"
     "  repair DAMAGED -o LEVELS      write a sound level file from one whose header is\n"
     "                                damaged but whose levels are all there\n"
+    "  export-tiled LEVELS SPRITES -o DIR\n"
+    "                                write the levels and tiles as a Tiled project\n"
+    "  import-tiled DIR -o LEVELS    read the project's maps back into a level file\n"
     "\n"
     "Every command takes -h or --help and --version. An option's value follows it\n"
     "(--scale 2) or an equals sign (--scale=2); '-o -' writes standard output, which\n"
@@ -44,6 +47,8 @@ const command commands[] = {
     {"load", levels::command_load, levels::load_help},
     {"diff", levels::command_diff, levels::diff_help},
     {"repair", levels::command_repair, levels::repair_help},
+    {"export-tiled", levels::command_export_tiled, levels::export_tiled_help},
+    {"import-tiled", levels::command_import_tiled, levels::import_tiled_help},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 KOREL_RUN_PACKAGES=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
-    libpng-dev
+    libpng-dev libpugixml-dev zlib1g-dev
     zenity x11-utils
 )
 # What the tests, benchmarks, fuzzing and the format check need on top.
@@ -14,6 +14,7 @@ KOREL_TEST_PACKAGES=(
     libxtst-dev xvfb xauth
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-15
+    tiled
 )
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,0 +1,376 @@
+// export-tiled: the level file and a tile sheet as a Tiled project: the tiles drawn by the
+// editor's own level routine into one PNG with a tileset over it, one map per level, and the
+// values the maps do not show kept in properties where import-tiled finds them again.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include <pugixml.hpp>
+#include <sys/stat.h>
+
+#include "levels/commands.h"
+#include "levels/page_render.h"
+#include "levels/png_file.h"
+#include "levels/tiled_files.h"
+#include "runtime/memory/memory.h"
+
+namespace levels {
+
+const char* const export_tiled_help =
+    "Usage: korel-levels export-tiled LEVELS SPRITES [--mode 1|7] [--keep-undrawable]\n"
+    "                                 [--force] -o DIR\n"
+    "Write the levels and tiles as a Tiled project into the directory DIR (made when it\n"
+    "is missing): korel-tiles.png with the 63 tile images as the editor draws them in the\n"
+    "mode of SPRITES, the tileset korel-tiles.tsx over it (each tile carries its key,\n"
+    "A..P or 17..63, as the property \"key\"), level-01.tmx ... level-60.tmx with one\n"
+    "tile layer of 16 x 12 cells each, and korel.tiled-project, which opens the folder.\n"
+    "The values the maps do not show (level 0, column 0 and row 0) are kept in the\n"
+    "properties \"level 0\" of the tileset and \"hidden\" of each map.\n"
+    "'korel-levels import-tiled DIR -o LEVELS' reads the maps back.\n"
+    "\n"
+    "Options:\n"
+    "  --mode 1|7         the screen mode: 1 for 4 colours, 7 for 16 colours (default:\n"
+    "                     from the tile file's extension, .c04 or .e16)\n"
+    "  --keep-undrawable  leave cells the editor cannot draw empty and keep their values\n"
+    "                     in the map property \"undrawable\" (default: refuse them)\n"
+    "  --force            replace the project's files when DIR already holds them\n"
+    "  -o, --output DIR   the directory to write\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the files cannot be exported (nothing is written\n"
+    "then) or a write fails, 2 for a usage error.\n";
+
+namespace {
+
+// Tiled's project file for a project of this one folder.
+constexpr const char* project_text =
+    "{\n"
+    "    \"automappingRulesFile\": \"\",\n"
+    "    \"commands\": [\n"
+    "    ],\n"
+    "    \"extensionsPath\": \"extensions\",\n"
+    "    \"folders\": [\n"
+    "        \".\"\n"
+    "    ],\n"
+    "    \"objectTypesFile\": \"\",\n"
+    "    \"propertyTypes\": [\n"
+    "    ]\n"
+    "}\n";
+
+const uint8_t* sprite_slot(int32_t k) {
+    return reinterpret_cast<const uint8_t*>(__ARRAY_SINGLE_SPRITES->data_start) + slot_bytes * k;
+}
+
+// What the editor does with a cell value: draws it, or stops with an error.
+bool editor_draws(int32_t value, int32_t mode) {
+    return value == 0 || (is_drawable(value) && slot_fits_mode(sprite_slot(value), mode));
+}
+
+// The tile sheet, 256 x 64 pixels: the tiles laid out as cells of a scratch level that the
+// editor's level routine draws. A slot that does not fit the mode stays a black box.
+picture draw_tile_sheet(int32_t mode, std::array<bool, tile_count>& drawable) {
+    auto* cells = reinterpret_cast<uint8_t*>(__ARRAY_INTEGER_LEVELS->data_start);
+    constexpr int32_t scratch_level = 1;
+    for (int32_t column = 1; column <= grid_columns; ++column) {
+        for (int32_t row = 1; row <= grid_rows; ++row) {
+            const int32_t id = (row - 1) * tile_sheet_columns + column - 1;
+            const int32_t value = row <= tile_sheet_rows ? value_of_tile_id(id) : 0;
+            drawable[static_cast<size_t>(id % tile_count)] = editor_draws(value, mode);
+            const int16_t stored = static_cast<int16_t>(editor_draws(value, mode) ? value : 0);
+            std::memcpy(cells + 2 * value_index(scratch_level, column, row), &stored,
+                        sizeof stored);
+        }
+    }
+    const std::vector<uint32_t> grid = level_page_draw(scratch_level);
+    picture sheet;
+    sheet.width = tile_sheet_columns * cell_pixels;
+    sheet.height = tile_sheet_rows * cell_pixels;
+    sheet.pixels.assign(grid.begin(), grid.begin() + sheet.width * sheet.height);
+    return sheet;
+}
+
+void add_property(pugi::xml_node& properties, const char* name, const std::string& text,
+                  const char* type = nullptr) {
+    pugi::xml_node p = properties.append_child("property");
+    p.append_attribute("name") = name;
+    if (type != nullptr) {
+        p.append_attribute("type") = type;
+    }
+    // Tiled keeps a text of one line in the attribute and a longer one as the content.
+    if (text.find('\n') == std::string::npos) {
+        p.append_attribute("value") = text.c_str();
+    } else {
+        p.text() = text.c_str();
+    }
+}
+
+pugi::xml_document new_document() {
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    return doc;
+}
+
+std::string document_text(const pugi::xml_document& doc) {
+    std::ostringstream out;
+    doc.save(out, " ", pugi::format_indent, pugi::encoding_utf8);
+    return out.str();
+}
+
+std::string tileset_text(int32_t mode, const level_array& values,
+                         const std::array<bool, tile_count>& drawable) {
+    pugi::xml_document doc = new_document();
+    pugi::xml_node ts = doc.append_child("tileset");
+    ts.append_attribute("version") = "1.8";
+    ts.append_attribute("name") = "KOREL tiles";
+    ts.append_attribute("tilewidth") = cell_pixels;
+    ts.append_attribute("tileheight") = cell_pixels;
+    ts.append_attribute("tilecount") = tile_count;
+    ts.append_attribute("columns") = tile_sheet_columns;
+    pugi::xml_node properties = ts.append_child("properties");
+    std::vector<position_value> level_0;
+    for (int32_t row = 0; row < row_count; ++row) {
+        for (int32_t column = 0; column < column_count; ++column) {
+            if (const int16_t v = values[value_index(0, column, row)]; v != 0) {
+                level_0.push_back({column, row, v});
+            }
+        }
+    }
+    if (!level_0.empty()) {
+        add_property(properties, level_0_property, position_lines(level_0));
+    }
+    add_property(properties, "mode", std::to_string(mode), "int");
+    pugi::xml_node image = ts.append_child("image");
+    image.append_attribute("source") = tiled_tileset_image_name;
+    image.append_attribute("width") = tile_sheet_columns * cell_pixels;
+    image.append_attribute("height") = tile_sheet_rows * cell_pixels;
+    for (int32_t id = 0; id < tile_count; ++id) {
+        pugi::xml_node tile = ts.append_child("tile");
+        tile.append_attribute("id") = id;
+        pugi::xml_node tile_properties = tile.append_child("properties");
+        if (!drawable[static_cast<size_t>(id)]) {
+            add_property(tile_properties, drawable_property, "false", "bool");
+        }
+        add_property(tile_properties, key_property, key_of_tile_id(id));
+    }
+    return document_text(doc);
+}
+
+std::string map_text(int32_t level, const level_array& values, const std::vector<bool>& kept) {
+    pugi::xml_document doc = new_document();
+    pugi::xml_node map = doc.append_child("map");
+    map.append_attribute("version") = "1.8";
+    map.append_attribute("orientation") = "orthogonal";
+    map.append_attribute("renderorder") = "right-down";
+    map.append_attribute("width") = grid_columns;
+    map.append_attribute("height") = grid_rows;
+    map.append_attribute("tilewidth") = cell_pixels;
+    map.append_attribute("tileheight") = cell_pixels;
+    map.append_attribute("infinite") = 0;
+    map.append_attribute("backgroundcolor") = "#000000";  // the editor's empty cell
+    map.append_attribute("nextlayerid") = 2;
+    map.append_attribute("nextobjectid") = 1;
+
+    std::vector<position_value> hidden, undrawable;
+    for (int32_t row = 0; row < row_count; ++row) {
+        for (int32_t column = 0; column < column_count; ++column) {
+            const int16_t v = values[value_index(level, column, row)];
+            if (!is_shown(level, column, row) && v != 0) {
+                hidden.push_back({column, row, v});
+            } else if (is_shown(level, column, row) &&
+                       kept[static_cast<size_t>((row - 1) * grid_columns + column - 1)]) {
+                undrawable.push_back({column, row, v});
+            }
+        }
+    }
+    if (!hidden.empty() || !undrawable.empty()) {
+        pugi::xml_node properties = map.append_child("properties");
+        if (!hidden.empty()) {
+            add_property(properties, hidden_property, position_lines(hidden));
+        }
+        if (!undrawable.empty()) {
+            add_property(properties, undrawable_property, position_lines(undrawable));
+        }
+    }
+    pugi::xml_node tileset = map.append_child("tileset");
+    tileset.append_attribute("firstgid") = 1;
+    tileset.append_attribute("source") = tiled_tileset_name;
+
+    pugi::xml_node layer = map.append_child("layer");
+    layer.append_attribute("id") = 1;
+    layer.append_attribute("name") = ("Level " + std::to_string(level)).c_str();
+    layer.append_attribute("width") = grid_columns;
+    layer.append_attribute("height") = grid_rows;
+    pugi::xml_node data = layer.append_child("data");
+    data.append_attribute("encoding") = "csv";
+    // Tiled's own CSV layout: one line per row, a comma after every cell but the last.
+    std::string csv = "\n";
+    for (int32_t row = 1; row <= grid_rows; ++row) {
+        for (int32_t column = 1; column <= grid_columns; ++column) {
+            const bool empty = kept[static_cast<size_t>((row - 1) * grid_columns + column - 1)];
+            csv += std::to_string(empty ? 0 : values[value_index(level, column, row)]);
+            if (row < grid_rows || column < grid_columns) {
+                csv += ',';
+            }
+        }
+        csv += '\n';
+    }
+    data.text() = csv.c_str();
+    return document_text(doc);
+}
+
+struct output_file {
+    std::string name;
+    std::string text;  // empty for the tile sheet, which is a picture
+};
+
+}  // namespace
+
+int command_export_tiled(const arguments& args) {
+    parsed_arguments parsed;
+    if (!parse_arguments("export-tiled", args,
+                         {{"--mode", nullptr, true},
+                          {"--output", "-o", true},
+                          {"--keep-undrawable", nullptr, false},
+                          {"--force", nullptr, false}},
+                         parsed)) {
+        return exit_usage;
+    }
+    const std::vector<std::string>& files = parsed.operands;
+    const std::string output = parsed.value("--output").value_or("");
+    const bool keep = parsed.has("--keep-undrawable"), force = parsed.has("--force");
+    std::optional<int32_t> mode;
+    if (const std::optional<std::string> m = parsed.value("--mode")) {
+        int32_t n = 0;
+        if (!parse_mode(*m, n)) {
+            return usage_error("export-tiled", "--mode takes 1 or 7");
+        }
+        mode = n;
+    }
+    if (files.size() != 2) {
+        return usage_error("export-tiled", "give a level file and a tile file");
+    }
+    if (output.empty()) {
+        return usage_error("export-tiled", "no output directory given (-o DIR)");
+    }
+    if (output == "-") {
+        return usage_error("export-tiled", "the project is a directory; -o - is not possible");
+    }
+    if (!mode) {
+        mode = mode_of_sprite_name(files[1]);
+        if (!mode) {
+            return usage_error("export-tiled", "cannot tell the mode from '" + files[1] +
+                                                   "' (not .c04 or .e16): give --mode 1 or 7");
+        }
+    }
+
+    // Only whole level files, so that import-tiled gives back the same file.
+    const std::string& levels_path = files[0];
+    const image_file image = read_image_file(levels_path);
+    if (!image.open_error.empty()) {
+        report(cannot_open(levels_path, image.open_error));
+        return exit_problem;
+    }
+    if (!image.has_header || image.length != level_data_bytes ||
+        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
+        report(levels_path +
+               ": not a whole level file (a memory-image header and 26962 data bytes); "
+               "'korel-levels check " +
+               levels_path + "' tells more");
+        return exit_problem;
+    }
+    if (image.segment != 0x1260 || image.offset != 0) {
+        char place[16] = {};
+        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
+        report("note: the header of " + levels_path + " names " + place +
+               "; 'import-tiled' writes the editor's header (1260:0000)");
+    }
+    if (const std::string problem = level_page_open(*mode, levels_path, files[1]);
+        !problem.empty()) {
+        report(problem);
+        return exit_problem;
+    }
+    const level_array values = levels_from_data(image.block.data());
+
+    // The cells the editor cannot draw: refused, or kept in a property and left empty.
+    std::vector<std::vector<bool>> kept(61, std::vector<bool>(grid_cells, false));
+    bool refused = false;
+    for (int32_t level = 1; level <= 60; ++level) {
+        for (const std::string& problem : level_page_problems(level, level)) {
+            if (!keep) {
+                report(levels_path + ": " + problem);
+                refused = true;
+            }
+        }
+        for (int32_t i = 0; i < grid_cells; ++i) {
+            const int32_t column = i % grid_columns + 1, row = i / grid_columns + 1;
+            kept[static_cast<size_t>(level)][static_cast<size_t>(i)] =
+                !editor_draws(values[value_index(level, column, row)], *mode);
+        }
+    }
+    if (refused) {
+        report(
+            "nothing written: the editor cannot draw these cells (give --keep-undrawable to "
+            "keep their values in a map property)");
+        return exit_problem;
+    }
+
+    std::array<bool, tile_count> drawable = {};
+    const picture sheet = draw_tile_sheet(*mode, drawable);
+    std::vector<output_file> outputs;
+    outputs.push_back({tiled_project_name, project_text});
+    outputs.push_back({tiled_tileset_name, tileset_text(*mode, values, drawable)});
+    outputs.push_back({tiled_tileset_image_name, ""});
+    for (int32_t level = 1; level <= 60; ++level) {
+        outputs.push_back(
+            {tiled_map_name(level), map_text(level, values, kept[static_cast<size_t>(level)])});
+    }
+
+    struct stat st = {};
+    if (::stat(output.c_str(), &st) != 0) {
+        if (errno != ENOENT || ::mkdir(output.c_str(), 0777) != 0) {
+            report("cannot make the directory " + output + ": " + std::strerror(errno));
+            return exit_problem;
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        report(output + " is not a directory");
+        return exit_problem;
+    } else if (!force) {
+        std::string first;
+        int32_t count = 0;
+        for (const output_file& f : outputs) {
+            if (::lstat((output + "/" + f.name).c_str(), &st) == 0 && count++ == 0) {
+                first = f.name;
+            }
+        }
+        if (count > 0) {
+            report(output + " already holds " + first +
+                   (count > 1 ? " and " + std::to_string(count - 1) + " more of the project's files"
+                              : "") +
+                   "; nothing written (give --force to replace them)");
+            return exit_problem;
+        }
+    }
+
+    std::vector<uint8_t> png;
+    if (!encode_png(sheet, 1, png)) {
+        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
+        return exit_problem;
+    }
+    for (const output_file& f : outputs) {
+        const std::string& content = f.text.empty() ? std::string(png.begin(), png.end()) : f.text;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+        if (const std::string failure =
+                write_output(output + "/" + f.name, bytes, 0, bytes, content.size());
+            !failure.empty()) {
+            report(failure);
+            return exit_problem;
+        }
+    }
+    return exit_good;
+}
+
+}  // namespace levels

@@ -1,0 +1,404 @@
+// export-tiled and import-tiled against the real Tiled tools: tmxrasterizer draws the exported
+// maps as render does, maps re-saved and edited by Tiled itself come back as the same file or as
+// exactly the edited cells, and faulty maps are refused without writing anything.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include "tests/levels/levels_support.h"
+
+namespace {
+
+using namespace levels_test;
+namespace fs = std::filesystem;
+
+// Formats that Tiled's script host adds to its command line: the map named by the target
+// without its ".new" is read by Tiled's own reader, changed as a user would change it in the
+// map's properties or with the stamp brush, and written by Tiled's own writer.
+constexpr const char* tiled_extension = R"(
+function resave(format) {
+    return function(map, fileName) {
+        var copy = tiled.mapFormat("tmx").read(fileName.replace(/\.new$/, ""));
+        if (format !== null)
+            copy.layerDataFormat = format;
+        return tiled.mapFormat("tmx").write(copy, fileName);
+    };
+}
+tiled.registerMapFormat("korel-base64", {name: "base64", extension: "new",
+                                         write: resave(TileMap.Base64)});
+tiled.registerMapFormat("korel-zlib", {name: "zlib", extension: "new",
+                                       write: resave(TileMap.Base64Zlib)});
+tiled.registerMapFormat("korel-gzip", {name: "gzip", extension: "new",
+                                       write: resave(TileMap.Base64Gzip)});
+// Three cells painted (one of them erased), one region of 4 x 2 cells filled with water (I).
+tiled.registerMapFormat("korel-paint", {name: "paint", extension: "new",
+    write: function(map, fileName) {
+        var copy = tiled.mapFormat("tmx").read(fileName.replace(/\.new$/, ""));
+        var tiles = copy.tilesets[0];
+        var edit = copy.layerAt(0).edit();
+        edit.setTile(1, 1, tiles.tile(5));
+        edit.setTile(4, 6, tiles.tile(0));
+        edit.setTile(14, 10, null);
+        for (var x = 2; x < 6; ++x)
+            for (var y = 3; y < 5; ++y)
+                edit.setTile(x, y, tiles.tile(8));
+        edit.apply();
+        return tiled.mapFormat("tmx").write(copy, fileName);
+    }});
+)";
+
+// A Tiled program (tiled, tmxrasterizer) without a display, with a home of its own that holds
+// the extension above.
+int run_tiled(const fs::path& home, const std::string& arguments) {
+    const fs::path extensions = home / ".config" / "tiled" / "extensions";
+    if (!fs::exists(extensions / "korel.js")) {
+        fs::create_directories(extensions);
+        write_text(extensions / "korel.js", tiled_extension);
+    }
+    const std::string command = "env QT_QPA_PLATFORM=offscreen HOME=" + quoted(home.string()) +
+                                " XDG_CONFIG_HOME=" + quoted((home / ".config").string()) +
+                                " XDG_RUNTIME_DIR=" + quoted(home.string()) + " " + arguments +
+                                " >" + quoted((home / "tiled.log").string()) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Re-saves `map` in place with one of the formats above.
+bool resave_with_tiled(const fs::path& home, const fs::path& map, const std::string& format) {
+    const fs::path target = map.string() + ".new";
+    if (run_tiled(home, "tiled --export-map " + format + " " + quoted(map.string()) + " " +
+                            quoted(target.string())) != 0 ||
+        !fs::exists(target)) {
+        return false;
+    }
+    fs::rename(target, map);
+    return true;
+}
+
+// A PNG as 0xAARRGGBB; tmxrasterizer leaves empty cells transparent.
+png_picture read_png_with_alpha(const fs::path& path) {
+    png_picture picture;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return picture;
+    }
+    image.format = PNG_FORMAT_ARGB;
+    std::vector<uint8_t> argb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr)) {
+        return picture;
+    }
+    picture.width = static_cast<int32_t>(image.width);
+    picture.height = static_cast<int32_t>(image.height);
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        picture.pixels[i] = uint32_t(argb[4 * i]) << 24 | uint32_t(argb[4 * i + 1]) << 16 |
+                            uint32_t(argb[4 * i + 2]) << 8 | argb[4 * i + 3];
+    }
+    return picture;
+}
+
+std::string base64(const std::vector<uint8_t>& data) {
+    constexpr const char* digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const uint32_t n = uint32_t(data[i]) << 16 |
+                           (i + 1 < data.size() ? uint32_t(data[i + 1]) << 8 : 0) |
+                           (i + 2 < data.size() ? data[i + 2] : 0);
+        out += digits[n >> 18];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < data.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+// Replaces the first `from` in the file at `path` with `to`.
+void replace_in(const fs::path& path, const std::string& from, const std::string& to) {
+    std::string text = read_text(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << path;
+    write_text(path, text.replace(at, from.size(), to));
+}
+
+// Replaces the layer data of a map.
+void replace_layer(const fs::path& path, const std::string& data_element) {
+    std::string text = read_text(path);
+    const size_t from = text.find("<data"), to = text.find("</data>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    write_text(path, text.replace(from, to + 7 - from, data_element));
+}
+
+class TiledBridge : public SampleFiles {
+   protected:
+    // The sample levels with values the editor keeps but never shows, and two cells it cannot
+    // draw (level 3, column 5, row 7 and level 60, column 16, row 12).
+    void write_awkward_levels(const std::string& name) {
+        bytes lev = read_bytes(at("Korel.lev"));
+        set_value(lev, 0, 0, 0, -32768);
+        set_value(lev, 0, 7, 9, 12);
+        set_value(lev, 4, 0, 3, 999);
+        set_value(lev, 4, 5, 0, -2);
+        set_value(lev, 3, 5, 7, 99);
+        set_value(lev, 60, 16, 12, -1);
+        write_bytes(at(name), lev);
+    }
+    fs::path home() const { return dir / "home"; }
+};
+
+TEST_F(TiledBridge, tmxrasterizer_draws_every_exported_level_as_render_does_in_both_modes) {
+    for (const char* sheet : {"Korel.c04", "Korel.e16"}) {
+        SCOPED_TRACE(sheet);
+        const tool_run r = tool({"export-tiled", "Korel.lev", sheet, "-o", "project", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (int32_t level = 1; level <= 60; ++level) {
+            SCOPED_TRACE(level);
+            char map[32] = {};
+            std::snprintf(map, sizeof map, "project/level-%02d.tmx", level);
+            ASSERT_EQ(run_tiled(home(), "tmxrasterizer " + quoted(at(map).string()) + " " +
+                                            quoted(at("tiled.png").string())),
+                      0)
+                << read_text(home() / "tiled.log");
+            ASSERT_EQ(tool({"render", "Korel.lev", sheet, "--level", std::to_string(level), "-o",
+                            "render.png"})
+                          .status,
+                      0);
+            const png_picture tiled = read_png_with_alpha(at("tiled.png"));
+            const png_picture render = read_png(at("render.png"));
+            ASSERT_EQ(tiled.width, 256);
+            ASSERT_EQ(tiled.height, 192);
+            int32_t unlike = 0;
+            for (size_t i = 0; i < render.pixels.size(); ++i) {
+                // An empty cell is transparent, over the map's black background.
+                const uint32_t p = tiled.pixels[i];
+                const uint32_t seen = (p >> 24) == 0 ? 0xFF000000u : p;
+                unlike += (p >> 24) != 0 && (p >> 24) != 0xFF ? 1 : seen != render.pixels[i];
+            }
+            EXPECT_EQ(unlike, 0);
+        }
+    }
+}
+
+TEST_F(TiledBridge, maps_resaved_by_tiled_in_every_layer_format_import_to_the_same_file) {
+    write_awkward_levels("awkward.lev");
+    tool_run r =
+        tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "--output=project"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+
+    // Unchanged, and re-saved by Tiled: CSV as exported, base64 plain, zlib and gzip in turn.
+    r = tool({"import-tiled", "project", "-o", "plain.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_bytes(at("plain.lev")), read_bytes(at("awkward.lev")));
+    const std::array<std::pair<const char*, const char*>, 4> formats = {{
+        {"tmx", "encoding=\"csv\""},
+        {"korel-base64", "encoding=\"base64\">"},
+        {"korel-zlib", "compression=\"zlib\""},
+        {"korel-gzip", "compression=\"gzip\""},
+    }};
+    for (int32_t level = 1; level <= 60; ++level) {
+        char map[32] = {};
+        std::snprintf(map, sizeof map, "project/level-%02d.tmx", level);
+        const auto& [format, written] = formats[static_cast<size_t>(level % 4)];
+        ASSERT_TRUE(resave_with_tiled(home(), at(map), format))
+            << map << ": " << read_text(home() / "tiled.log");
+        ASSERT_NE(read_text(at(map)).find(written), std::string::npos) << map;
+    }
+    r = tool({"import-tiled", "project", "-o", "resaved.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_bytes(at("resaved.lev")), read_bytes(at("awkward.lev")));
+
+    // Standard output, when it is not a terminal, takes the same bytes.
+    r = tool({"import-tiled", "project", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bytes original = read_bytes(at("awkward.lev"));
+    EXPECT_EQ(r.out, std::string(original.begin(), original.end()));
+}
+
+TEST_F(TiledBridge, a_map_painted_in_tiled_imports_to_exactly_the_painted_cells) {
+    write_awkward_levels("awkward.lev");
+    ASSERT_EQ(
+        tool({"export-tiled", "awkward.lev", "Korel.c04", "--keep-undrawable", "-o", "project"})
+            .status,
+        0);
+    ASSERT_TRUE(resave_with_tiled(home(), at("project/level-03.tmx"), "korel-paint"))
+        << read_text(home() / "tiled.log");
+    const tool_run r = tool({"import-tiled", "project", "-o", "painted.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The cells the script paints, in the order diff lists them; the kept value 99 at column 5,
+    // row 7 is painted over with A.
+    const levels::level_array before =
+        levels::levels_from_data(read_bytes(at("awkward.lev")).data() + 7);
+    std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> painted = {
+        {{2, 2}, 6}, {{5, 7}, 1}, {{15, 11}, 0}};
+    for (int32_t column = 3; column <= 6; ++column) {
+        for (int32_t row = 4; row <= 5; ++row) {
+            painted.push_back({{column, row}, 9});
+        }
+    }
+    std::sort(painted.begin(), painted.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.second, a.first.first) < std::pair(b.first.second, b.first.first);
+    });
+    std::string expected;
+    for (const auto& [place, value] : painted) {
+        const int16_t old = before[levels::value_index(3, place.first, place.second)];
+        if (old != value) {
+            expected += "level 3, column " + std::to_string(place.first) + ", row " +
+                        std::to_string(place.second) + ": " + levels::cell_spelling(old) + " -> " +
+                        levels::cell_spelling(value) + "\n";
+        }
+    }
+    ASSERT_NE(expected.find("[99] -> A"), std::string::npos);
+    const tool_run d = tool({"diff", "awkward.lev", "painted.lev"});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.out, expected);
+}
+
+TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_written) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "good"}).status, 0);
+    std::vector<uint8_t> zeros(64 << 20, 0), packed(compressBound(zeros.size()));
+    uLongf packed_size = packed.size();
+    ASSERT_EQ(compress2(packed.data(), &packed_size, zeros.data(), zeros.size(), 9), Z_OK);
+    packed.resize(packed_size);
+    const std::string bomb = base64(packed);
+
+    struct fault {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string report;
+    };
+    const fault faults[] = {
+        {"a map of the wrong size",
+         [](const fs::path& p) {
+             replace_in(p / "level-05.tmx", "width=\"16\" height=\"12\" tilewidth",
+                        "width=\"17\" height=\"12\" tilewidth");
+         },
+         "p/level-05.tmx: is 17 x 12 cells of 16 x 16 pixels; a level is 16 x 12 cells of 16 x "
+         "16 pixels\n"},
+        {"an extra layer",
+         [](const fs::path& p) {
+             replace_in(p / "level-06.tmx", "</map>", "<objectgroup id=\"2\" name=\"x\"/></map>");
+         },
+         "p/level-06.tmx: has 2 layers; a level map has exactly one tile layer (merge or delete "
+         "the others)\n"},
+        {"an unknown tile and a flipped one",
+         [](const fs::path& p) {
+             replace_in(p / "level-01.tmx", "\n1,1,1,", "\n65,2147483649,1,");
+         },
+         "p/level-01.tmx: column 1, row 1: tile 65 is not a KOREL tile (it has no key)\n"
+         "korel-levels: p/level-01.tmx: column 2, row 1: the tile is flipped or rotated; the "
+         "editor draws "
+         "tiles only as they are\n"},
+        {"a truncated map",
+         [](const fs::path& p) {
+             const std::string text = read_text(p / "level-07.tmx");
+             write_text(p / "level-07.tmx", text.substr(0, text.size() / 2));
+         },
+         "p/level-07.tmx: not a complete XML file ("},
+        {"a zip bomb in a layer",
+         [&](const fs::path& p) {
+             replace_layer(p / "level-08.tmx",
+                           "<data encoding=\"base64\" compression=\"zlib\">" + bomb + "</data>");
+         },
+         "p/level-08.tmx: the compressed layer unpacks to more than the 768 bytes of 192 "
+         "cells\n"},
+        {"a layer one cell short",
+         [](const fs::path& p) { replace_in(p / "level-09.tmx", ",1\n</data>", "\n</data>"); },
+         "p/level-09.tmx: the layer holds 191 cells, not 192\n"},
+        {"a zstd layer",
+         [](const fs::path& p) {
+             replace_layer(p / "level-10.tmx",
+                           "<data encoding=\"base64\" compression=\"zstd\">AAAA</data>");
+         },
+         "p/level-10.tmx: the layer's compression \"zstd\" is not supported"},
+        {"a hidden value inside the grid",
+         [](const fs::path& p) {
+             replace_in(p / "level-11.tmx", "<tileset",
+                        "<properties><property name=\"hidden\" value=\"column 3 row 4: 5\"/>"
+                        "</properties><tileset");
+         },
+         "p/level-11.tmx: property \"hidden\", line 1: column 3 row 4 is not outside the grid "
+         "(column 0 or row 0)\n"},
+        {"a tile the tileset marks as not drawable",
+         [](const fs::path& p) {
+             replace_in(p / "korel-tiles.tsx", "<property name=\"key\" value=\"A\"",
+                        "<property name=\"drawable\" type=\"bool\" value=\"false\"/>"
+                        "<property name=\"key\" value=\"A\"");
+         },
+         "p/level-01.tmx: column 1, row 1: tile A has no image the editor can draw\n"},
+        {"a map that is a FIFO",
+         [](const fs::path& p) {
+             fs::remove(p / "level-12.tmx");
+             ASSERT_EQ(mkfifo((p / "level-12.tmx").c_str(), 0600), 0);
+         },
+         "p/level-12.tmx: cannot open: it is a FIFO, not a regular file\n"},
+        {"a missing map", [](const fs::path& p) { fs::remove(p / "level-60.tmx"); },
+         "p/level-60.tmx: cannot open: No such file or directory\n"},
+        {"a missing tileset", [](const fs::path& p) { fs::remove(p / "korel-tiles.tsx"); },
+         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory\n"},
+    };
+    const bytes kept = {0xFD, 1, 2, 3};
+    for (const fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        fs::remove_all(at("p"));
+        fs::copy(at("good"), at("p"));
+        f.make(at("p"));
+        write_bytes(at("out.lev"), kept);
+        const tool_run r = tool({"import-tiled", "p", "-o", "out.lev"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("korel-levels: " + f.report), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("korel-levels: nothing written\n"), std::string::npos);
+        EXPECT_EQ(read_bytes(at("out.lev")), kept);
+    }
+}
+
+TEST_F(TiledBridge, export_refuses_cells_it_cannot_draw_and_files_it_would_replace) {
+    write_awkward_levels("awkward.lev");
+    tool_run r = tool({"export-tiled", "awkward.lev", "Korel.e16", "-o", "project"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korel-levels: awkward.lev: level 3, column 5, row 7: value 99 cannot be drawn "
+              "(0..63)\n"
+              "korel-levels: awkward.lev: level 60, column 16, row 12: value -1 cannot be drawn "
+              "(0..63)\n"
+              "korel-levels: nothing written: the editor cannot draw these cells (give "
+              "--keep-undrawable to keep their values in a map property)\n");
+    EXPECT_FALSE(fs::exists(at("project")));
+
+    r = tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string level_3 = read_text(at("project/level-03.tmx"));
+    EXPECT_NE(level_3.find("<property name=\"undrawable\" value=\"column 5 row 7: 99\""),
+              std::string::npos);
+    write_text(at("project/level-01.tmx"), "edited in Tiled");
+    r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korel-levels: project already holds korel.tiled-project and 62 more of the "
+              "project's files; nothing written (give --force to replace them)\n");
+    EXPECT_EQ(read_text(at("project/level-01.tmx")), "edited in Tiled");
+    EXPECT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"}).status,
+              0);
+    EXPECT_EQ(tool({"import-tiled", "project", "-o", "back.lev"}).status, 0);
+    EXPECT_EQ(read_bytes(at("back.lev")), read_bytes(at("Korel.lev")));
+
+    bytes short_file = read_bytes(at("Korel.lev"));
+    short_file.resize(1000);
+    write_bytes(at("short.lev"), short_file);
+    r = tool({"export-tiled", "short.lev", "Korel.e16", "-o", "other"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("short.lev: not a whole level file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(at("other")));
+}
+
+}  // namespace
