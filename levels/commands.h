@@ -78,9 +78,10 @@ bool parse_mode(const std::string& text, int32_t& mode);
 std::string cannot_open(const std::string& path, const std::string& reason);
 std::string cannot_write(const std::string& path, const std::string& reason);
 
-// Checks an output name before any work is done: "-" is standard output, which is refused when
-// it is a terminal. Returns `exit_good` or, after reporting the usage error, `exit_usage`.
-int check_output(const std::string& command, const std::string& output);
+// Checks an output name before any work is done: it must be given (`what` names it in the
+// message, "LEVELS"), and "-" is standard output, which is refused when it is a terminal. Returns
+// `exit_good` or, after reporting the usage error, `exit_usage`.
+int check_output(const std::string& command, const std::string& output, const char* what);
 // Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
 // file: the old file stays as it was when the write fails. Returns "" or the message.
 std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,

@@ -119,7 +119,10 @@ std::string cannot_write(const std::string& path, const std::string& reason) {
     return path + ": cannot write: " + reason;
 }
 
-int check_output(const std::string& command, const std::string& output) {
+int check_output(const std::string& command, const std::string& output, const char* what) {
+    if (output.empty()) {
+        return usage_error(command, std::string("no output file given (-o ") + what + ")");
+    }
     if (output == "-" && ::isatty(STDOUT_FILENO)) {
         return usage_error(command,
                            "standard output is a terminal: give -o FILE, or redirect it to a file");

@@ -66,10 +66,7 @@ int command_load(const arguments& args) {
         return usage_error("load", "give one text file");
     }
     const std::string output = parsed.value("--output").value_or("");
-    if (output.empty()) {
-        return usage_error("load", "no output file given (-o LEVELS)");
-    }
-    if (const int status = check_output("load", output); status != exit_good) {
+    if (const int status = check_output("load", output, "LEVELS"); status != exit_good) {
         return status;
     }
     const std::string& path = parsed.operands[0];

@@ -118,9 +118,6 @@ int command_render(const arguments& args) {
     if (all && parsed.has("--level")) {
         return usage_error("render", "--level and --all exclude each other");
     }
-    if (output.empty()) {
-        return usage_error("render", "no output file given (-o OUT.png)");
-    }
     if (!mode) {
         mode = mode_of_sprite_name(files[1]);
         if (!mode) {
@@ -138,7 +135,7 @@ int command_render(const arguments& args) {
                                          std::to_string(max_picture_pixels / 1000000) +
                                          " million pixels are drawn");
     }
-    if (const int status = check_output("render", output); status != exit_good) {
+    if (const int status = check_output("render", output, "OUT.png"); status != exit_good) {
         return status;
     }
 

@@ -51,10 +51,7 @@ int command_repair(const arguments& args) {
         return usage_error("repair", "give one damaged level file");
     }
     const std::string output = parsed.value("--output").value_or("");
-    if (output.empty()) {
-        return usage_error("repair", "no output file given (-o LEVELS)");
-    }
-    if (const int status = check_output("repair", output); status != exit_good) {
+    if (const int status = check_output("repair", output, "LEVELS"); status != exit_good) {
         return status;
     }
     const std::string& path = parsed.operands[0];

@@ -56,10 +56,7 @@ int command_import_tiled(const arguments& args) {
         return usage_error("import-tiled", "give the project's directory");
     }
     const std::string output = parsed.value("--output").value_or("");
-    if (output.empty()) {
-        return usage_error("import-tiled", "no output file given (-o LEVELS)");
-    }
-    if (const int status = check_output("import-tiled", output); status != exit_good) {
+    if (const int status = check_output("import-tiled", output, "LEVELS"); status != exit_good) {
         return status;
     }
 

@@ -37,6 +37,25 @@ int write_image(int fd, const image_bytes& image) {
     return err != 0 ? err : write_all(fd, image.data, image.length);
 }
 
+// Writes the whole image to the new file at `fd`, forces it to disk and closes it; returns 0 or
+// the error code of the failure.
+int32_t write_temporary(unique_fd& fd, const image_bytes& image) {
+    int32_t code = 0;
+    if (const int err = write_image(fd.get(), image); err != 0) {
+        code = write_failure_code(err);
+    } else if (::fsync(fd.get()) != 0) {
+        code = write_failure_code(errno);
+    }
+    if (!fd.close_now() && code == 0) {
+        code = write_failure_code(errno);
+    }
+    return code;
+}
+
+int32_t rename_failure_code(int err) {
+    return err == ENOSPC || err == EDQUOT ? 61 : err == EIO ? 57 : 64;
+}
+
 // Where a save of `path` that is not there writes: through every symbolic link to the name it
 // leads to, which need not exist yet. False (errno set) when the name cannot be followed.
 struct save_target {
@@ -119,22 +138,14 @@ int32_t replace_by_rename(const save_target& target, const image_bytes& image, b
         ::unlink(temporary.c_str());
         return 0;
     }
-    int32_t code = 0;
-    if (const int err = write_image(fd.get(), image); err != 0) {
-        code = write_failure_code(err);
-    } else if (::fsync(fd.get()) != 0) {
-        code = write_failure_code(errno);
-    }
-    if (!fd.close_now() && code == 0) {
-        code = write_failure_code(errno);
-    }
+    int32_t code = write_temporary(fd, image);
     if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
         // A sticky directory lets only the file's owner rename over it: write in place.
         if (errno == EPERM || errno == EACCES) {
             ::unlink(temporary.c_str());
             return 0;
         }
-        code = errno == ENOSPC || errno == EDQUOT ? 61 : errno == EIO ? 57 : 64;
+        code = rename_failure_code(errno);
     }
     if (code != 0) {
         ::unlink(temporary.c_str());
@@ -156,17 +167,9 @@ int32_t create_new(const save_target& target, const image_bytes& image) {
     if (!fd.valid()) {
         return 64;
     }
-    int32_t code = 0;
-    if (const int err = write_image(fd.get(), image); err != 0) {
-        code = write_failure_code(err);
-    } else if (::fsync(fd.get()) != 0) {
-        code = write_failure_code(errno);
-    }
-    if (!fd.close_now() && code == 0) {
-        code = write_failure_code(errno);
-    }
+    int32_t code = write_temporary(fd, image);
     if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
-        code = errno == ENOSPC || errno == EDQUOT ? 61 : errno == EIO ? 57 : 64;
+        code = rename_failure_code(errno);
     }
     if (code != 0) {
         ::unlink(temporary.c_str());
