@@ -7,9 +7,11 @@
 #include "tests/graphics/allocation_count.h"
 #include "tests/graphics/images_test_fixture.h"
 
+using VariableViews = RuntimeTest;
+
 // ---- Views ----
 
-TEST_F(RuntimeTest, byte_element_stores_a_negative_length_as_0_in_either_record) {
+TEST_F(VariableViews, byte_element_stores_a_negative_length_as_0_in_either_record) {
     for (const auto& [given, kept] : {std::pair{5, 5}, {0, 0}, {-3, 0}, {INT32_MIN, 0}}) {
         byte_element_struct own;
         EXPECT_EQ(byte_element(0x1234, given, &own), &own);
@@ -25,7 +27,7 @@ TEST_F(RuntimeTest, byte_element_stores_a_negative_length_as_0_in_either_record)
     }
 }
 
-TEST_F(RuntimeTest, array_views_cover_the_array_or_its_tail_and_nothing_when_not_allocated) {
+TEST_F(VariableViews, array_views_cover_the_array_or_its_tail_and_nothing_when_not_allocated) {
     place_editor_arrays();
     byte_element_struct view;
     const array_descriptor* defspr = __ARRAY_SINGLE_DEFSPR;

@@ -6,6 +6,8 @@
 #include "runtime/screen/screen.h"
 #include "tests/input/keyboard_support.h"
 
+using KeyAssign = RuntimeTest;
+
 namespace {
 
 TEST_F(EditorKeysTest, a_rejected_key_assignment_raises_5_and_keeps_what_was_there) {
@@ -34,7 +36,7 @@ TEST_F(EditorKeysTest, a_rejected_key_assignment_raises_5_and_keeps_what_was_the
     EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{0, 59}}));
 }
 
-TEST_F(RuntimeTest, a_user_key_takes_its_scan_code_and_flags) {
+TEST_F(KeyAssign, a_user_key_takes_its_scan_code_and_flags) {
     key_assign(20, vxs_new_txt("\x08\x04\x2c"));
     EXPECT_EQ(keyboard.onkey[20].user_scan, 0x2c);
     EXPECT_EQ(keyboard.onkey[20].user_flags, 0x0c);
