@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/memory/memory.h"
-#include "tests/graphics/allocation_count.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/allocation_count.h"
 
 using namespace std::string_literals;
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "runtime/memory/memory.h"
-#include "tests/graphics/allocation_count.h"
 #include "tests/graphics/images_test_fixture.h"
+#include "tests/support/allocation_count.h"
 
 using VariableViews = RuntimeTest;
 
