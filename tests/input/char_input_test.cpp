@@ -8,6 +8,7 @@
 
 #include "tests/input/keyboard_support.h"
 
+using EditorKeyInput = EditorKeysTest;
 using CharInput = RuntimeTest;
 
 namespace {
@@ -73,7 +74,7 @@ std::vector<command_case> command_cases() {
     return cases;
 }
 
-TEST_F(EditorKeysTest, each_key_gives_the_editor_its_command) {
+TEST_F(EditorKeyInput, each_key_gives_the_editor_its_command) {
     for (const auto& c : command_cases()) {
         SCOPED_TRACE(c.name);
         type_key(c.key);
@@ -85,7 +86,7 @@ TEST_F(EditorKeysTest, each_key_gives_the_editor_its_command) {
     EXPECT_EQ(frame.close_program.load(), 1);
 }
 
-TEST_F(EditorKeysTest, an_extended_key_is_one_entry_whose_scan_byte_input_discards) {
+TEST_F(EditorKeyInput, an_extended_key_is_one_entry_whose_scan_byte_input_discards) {
     type_key(special(up));
     type_key(ch('8'));
     EXPECT_EQ(take_string(func_input(1, 0, 0)), std::string(1, '\0'));

@@ -4,6 +4,7 @@
 
 #include "tests/input/keyboard_support.h"
 
+using EditorKeyPresses = EditorKeysTest;
 using KeyEvents = RuntimeTest;
 
 namespace {
@@ -16,7 +17,7 @@ struct editor_key_case {
     std::vector<buffer_entry> entries;
 };
 
-TEST_F(EditorKeysTest, each_editor_key_leaves_its_buffer_entries) {
+TEST_F(EditorKeyPresses, each_editor_key_leaves_its_buffer_entries) {
     const editor_key_case cases[] = {
         {"a", ch('a'), {{97, 30}}},
         {"Shift+a", ch('A', key_modifier_shift), {{65, 30}}},
@@ -50,7 +51,7 @@ TEST_F(EditorKeysTest, each_editor_key_leaves_its_buffer_entries) {
     EXPECT_EQ(frame.close_program.load(), 1) << "Alt+F4 asks the program to close";
 }
 
-TEST_F(EditorKeysTest, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) {
+TEST_F(EditorKeyPresses, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) {
     for (char c = 'a'; c <= 'p'; ++c) {
         type_key(ch(c));
     }
@@ -65,7 +66,7 @@ TEST_F(EditorKeysTest, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) {
     EXPECT_EQ(buffer_entries().size(), 15u);
 }
 
-TEST_F(EditorKeysTest, a_function_key_string_is_typed_and_the_key_itself_is_not_seen) {
+TEST_F(EditorKeyPresses, a_function_key_string_is_typed_and_the_key_itself_is_not_seen) {
     GLUT_key_special(f1, 1);
     EXPECT_EQ(func__keyhit(), 1);
     EXPECT_EQ(func__keyhit(), -1);
@@ -300,7 +301,7 @@ TEST_F(KeyEvents, held_keys_keep_press_order_and_their_binding) {
     EXPECT_EQ(keyheld(0x4B00), 0);
 }
 
-TEST_F(EditorKeysTest, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
+TEST_F(EditorKeyPresses, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
     keydown_vk(key_code_num_lock);  // on, as the operating system reports it
     GLUT_key_special(glut_key::alt_l, 1);
     GLUT_key_ascii('q', 1, key_modifier_alt);
