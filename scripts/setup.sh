@@ -53,10 +53,17 @@ korel_build() {
 }
 
 # The C++ sources of the project, one a line, relative to the root: every *.cpp and *.h that git
-# tracks or would track (a new file not ignored), without the generated tables. scripts/format
-# formats these files and scripts/test checks them.
+# tracks or would track (a new file not ignored), without the generated tables; outside a git
+# checkout, those below the root but for the build directories. scripts/format formats these
+# files and scripts/test checks them.
 korel_cpp_sources() {
     local f
+    if ! git -C "$korel_root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$korel_root" && find . \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o \
+            -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' |
+            grep -v '_generated\.' | sort)
+        return
+    fi
     git -C "$korel_root" ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -v '_generated\.' |
         while IFS= read -r f; do
             if [ -f "$korel_root/$f" ]; then
@@ -75,7 +82,7 @@ korel_check_format() {
     local files=() out status=0
     mapfile -t files < <(korel_cpp_sources)
     if ((${#files[@]} == 0)); then
-        echo "format check: no C++ sources found (is $korel_root a git checkout?)" >&2
+        echo "format check: no C++ sources found below $korel_root" >&2
         return 1
     fi
     out="$(cd "$korel_root" && "$korel_clang_format" --dry-run -Werror "${files[@]}" 2>&1)" ||
