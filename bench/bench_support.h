@@ -9,8 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-// Allocations made through operator new since the program started (all threads).
-uint64_t allocations_so_far();
+#include "tests/support/allocation_count.h"
 
 // A fresh runtime whose error boxes are answered at once instead of being shown, and whose
 // errors are counted: a case that raises one measures the wrong thing.

@@ -60,7 +60,7 @@ int32_t model_bload(const std::vector<uint8_t>& file, uint32_t defseg, int32_t o
 
 // Whether emulated memory matches the model's copy, word by word: the plain loop keeps the
 // sanitizer from checking each byte of 1 MB on every input.
-__attribute__((no_sanitize("address", "coverage"))) bool memory_as_modelled() {
+FUZZ_UNCHECKED_LOOP bool memory_as_modelled() {
     const auto* a = reinterpret_cast<const uint64_t*>(memory.cmem);
     const auto* b = reinterpret_cast<const uint64_t*>(shadow.data());
     uint64_t difference = 0;

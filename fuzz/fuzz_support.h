@@ -14,6 +14,14 @@
     std::abort();
 }
 
+// For a plain loop over much memory: no address check and, under clang, no coverage hook on each
+// step (g++, which builds the replays, has no coverage hooks to leave out).
+#if defined(__clang__)
+#define FUZZ_UNCHECKED_LOOP __attribute__((no_sanitize("address", "coverage")))
+#else
+#define FUZZ_UNCHECKED_LOOP __attribute__((no_sanitize("address")))
+#endif
+
 #define FUZZ_CHECK(condition)          \
     do {                               \
         if (!(condition)) {            \
@@ -32,7 +40,8 @@ inline void fuzz_clear_error() {
 // input). Returns true when it switched.
 inline bool fuzz_use_mode(int32_t mode) {
     static int32_t current_mode = -1;
-    static int32_t surface_32 = 0;  // the handle of the 32-bit surface, made on first use
+    static int32_t surface_32 = 0;      // the handle of the 32-bit surface, made on first use
+    static int32_t screen_page_13 = 0;  // the page of the mode 13 screen beneath that surface
     if (mode == current_mode) {
         return false;
     }
@@ -42,10 +51,17 @@ inline bool fuzz_use_mode(int32_t mode) {
         if (surface_32 == 0) {
             surface_32 = func__newimage(320, 200, 32, 1);
         }
+        screen_page_13 = func__dest();
         sub__dest(surface_32);
         sub__source(surface_32);
+    } else if (mode == 13 && current_mode == 32) {
+        // The screen stays as it is, and so would output and input on the surface.
+        sub__dest(screen_page_13);
+        sub__source(screen_page_13);
     }
     FUZZ_CHECK(frame.new_error == 0);
+    // Every input after it works on a page of the kind it asked for.
+    FUZZ_CHECK(screen.write_page->mode == mode && screen.read_page == screen.write_page);
     current_mode = mode;
     return true;
 }

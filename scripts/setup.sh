@@ -52,3 +52,55 @@ korel_build() {
     cmake -S "$korel_root" -B "$korel_root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$korel_root/$dir" -j"$(nproc)"
 }
+
+# The C++ sources of the project, one a line, relative to the root: every *.cpp and *.h that git
+# tracks or would track (a new file not ignored), without the generated tables; outside a git
+# checkout, those below the root but for the build directories. scripts/format formats these
+# files and scripts/test checks them.
+korel_cpp_sources() {
+    local f
+    if ! git -C "$korel_root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        (cd "$korel_root" && find . \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o \
+            -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' |
+            grep -v '_generated\.' | sort)
+        return
+    fi
+    git -C "$korel_root" ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -v '_generated\.' |
+        while IFS= read -r f; do
+            if [ -f "$korel_root/$f" ]; then
+                printf '%s\n' "$f"
+            fi
+        done
+}
+
+# The formatter of the project: clang-format 15 (the set-up installs it) with the root's
+# .clang-format.
+korel_clang_format=clang-format-15
+
+# korel_check_format: fails, naming the files, when a C++ source differs from what the formatter
+# writes.
+korel_check_format() {
+    local files=() out status=0
+    mapfile -t files < <(korel_cpp_sources)
+    if ((${#files[@]} == 0)); then
+        echo "format check: no C++ sources found below $korel_root" >&2
+        return 1
+    fi
+    out="$(cd "$korel_root" && "$korel_clang_format" --dry-run -Werror "${files[@]}" 2>&1)" ||
+        status=$?
+    if ((status == 0)); then
+        echo "format check: ${#files[@]} C++ sources formatted"
+        return 0
+    fi
+    local differ
+    differ="$(printf '%s\n' "$out" | grep ': error: code should be clang-formatted' | cut -d: -f1 |
+        sort -u)"
+    if [ -z "$differ" ]; then
+        printf '%s\n' "$out" >&2
+    else
+        echo "format check: these files differ from $korel_clang_format's formatting" \
+            "(scripts/format mends them):" >&2
+        printf '  %s\n' $differ >&2
+    fi
+    return 1
+}

@@ -42,7 +42,7 @@ int32_t print_box(const char* message, const char* title, const char* buttons) {
     return 1;
 }
 
-class ErrorTest : public RuntimeTest {
+class RuntimeErrors : public RuntimeTest {
    protected:
     void SetUp() override {
         RuntimeTest::SetUp();
@@ -54,7 +54,7 @@ class ErrorTest : public RuntimeTest {
 
 }  // namespace
 
-TEST_F(ErrorTest, keeps_only_the_first_error_and_reports_codes_below_one_as_5) {
+TEST_F(RuntimeErrors, keeps_only_the_first_error_and_reports_codes_below_one_as_5) {
     struct reported {
         int32_t code;
         int32_t pending;
@@ -94,7 +94,7 @@ TEST(ErrorNames, reads_unprintable_error_for_codes_without_an_entry) {
     }
 }
 
-TEST_F(ErrorTest, names_the_program_without_its_directory_in_the_box_title) {
+TEST_F(RuntimeErrors, names_the_program_without_its_directory_in_the_box_title) {
     const char* paths[][2] = {
         {"/usr/local/games/korel-editor", "korel-editor"},
         {"C:\\SPIELE\\KOREL\\KOREL.EXE", "KOREL.EXE"},
@@ -113,7 +113,7 @@ TEST_F(ErrorTest, names_the_program_without_its_directory_in_the_box_title) {
     }
 }
 
-TEST_F(ErrorTest, yes_clears_the_error_and_goes_on) {
+TEST_F(RuntimeErrors, yes_clears_the_error_and_goes_on) {
     frame.program_path = "/opt/korel/korel-editor";
     error(62);
     error_set_line(17, 0, nullptr);
@@ -127,7 +127,7 @@ TEST_F(ErrorTest, yes_clears_the_error_and_goes_on) {
     EXPECT_EQ(frame.new_error, 9);
 }
 
-TEST_F(ErrorTest, shows_the_line_and_name_of_an_included_file) {
+TEST_F(RuntimeErrors, shows_the_line_and_name_of_an_included_file) {
     frame.program_path = "korel";
     error(9);
     error_set_line(44, 12, "tiles.bi");
@@ -140,7 +140,7 @@ TEST_F(ErrorTest, shows_the_line_and_name_of_an_included_file) {
 
 // No, and a box closed without a choice, park the program thread for the shutdown. The body runs
 // on a thread of a child process, which reports what it saw through its exit code.
-TEST_F(ErrorTest, no_requests_the_close_and_parks_the_program_thread) {
+TEST_F(RuntimeErrors, no_requests_the_close_and_parks_the_program_thread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -160,7 +160,7 @@ TEST_F(ErrorTest, no_requests_the_close_and_parks_the_program_thread) {
         ExitedWithCode(7), "");
 }
 
-TEST_F(ErrorTest, critical_codes_show_their_box_and_end_with_exit_code_1) {
+TEST_F(RuntimeErrors, critical_codes_show_their_box_and_end_with_exit_code_1) {
     struct critical {
         int32_t code;
         const char* box;
@@ -195,7 +195,7 @@ TEST_F(ErrorTest, critical_codes_show_their_box_and_end_with_exit_code_1) {
     }
 }
 
-TEST_F(ErrorTest, a_critical_error_ends_the_process_even_with_an_error_pending) {
+TEST_F(RuntimeErrors, a_critical_error_ends_the_process_even_with_an_error_pending) {
     error(53);
     EXPECT_EXIT(
         {
@@ -205,7 +205,7 @@ TEST_F(ErrorTest, a_critical_error_ends_the_process_even_with_an_error_pending) 
         ExitedWithCode(1), HasSubstr("[Critical Error #1|Out of memory|ok]"));
 }
 
-TEST_F(ErrorTest, errors_300_to_315_end_the_process_after_an_ok_box) {
+TEST_F(RuntimeErrors, errors_300_to_315_end_the_process_after_an_ok_box) {
     for (const int32_t code : {300, 315}) {
         runtime_init();
         frame.program_path = "/home/user/korel/korel-editor";

@@ -6,7 +6,9 @@
 #include "runtime/frame/window.h"
 #include "tests/support/runtime_fixture.h"
 
-TEST_F(RuntimeTest, fullscreen_methods_ask_for_their_settings) {
+using FullScreenRequests = RuntimeTest;
+
+TEST_F(FullScreenRequests, fullscreen_methods_ask_for_their_settings) {
     struct request_case {
         int32_t method;
         int32_t passed;

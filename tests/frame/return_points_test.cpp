@@ -5,7 +5,9 @@
 #include "runtime/frame/frame.h"
 #include "tests/support/runtime_fixture.h"
 
-TEST_F(RuntimeTest, return_point_stack_doubles_past_16384_entries_and_keeps_them) {
+using ReturnPoints = RuntimeTest;
+
+TEST_F(ReturnPoints, return_point_stack_doubles_past_16384_entries_and_keeps_them) {
     const uint32_t calls = 16384 + 5;
     for (uint32_t i = 0; i < calls; ++i) {
         return_point_push(i % 2);
@@ -22,7 +24,7 @@ TEST_F(RuntimeTest, return_point_stack_doubles_past_16384_entries_and_keeps_them
     EXPECT_EQ(frame.new_error, 3);
 }
 
-TEST_F(RuntimeTest, return_to_an_unknown_resume_point_raises_error_3) {
+TEST_F(ReturnPoints, return_to_an_unknown_resume_point_raises_error_3) {
     return_point_push(1);
     return_point_push(2);
 

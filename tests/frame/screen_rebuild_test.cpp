@@ -9,6 +9,8 @@
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 
+using ScreenRebuild = RuntimeTest;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,7 +21,7 @@ std::atomic<int32_t> lock_required_in_body{-1};
 
 // Each SCREEN frees the pages the converter may be reading at that moment; without the
 // hand-shake the converter reads freed memory (the sanitizer build sees it at once).
-TEST_F(RuntimeTest, screen_rebuilds_beside_the_running_converter_take_the_display_lock) {
+TEST_F(ScreenRebuild, screen_rebuilds_beside_the_running_converter_take_the_display_lock) {
     const int code = frame_run_headless([] {
         const statement_frame f;
         lock_required_in_body.store(screen.lock_display_required.load());

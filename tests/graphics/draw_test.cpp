@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "runtime/memory/memory.h"
-#include "tests/graphics/allocation_count.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/allocation_count.h"
+
+using Draw = GraphicsTest;
 
 using namespace std::string_literals;
 
@@ -135,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         move_case{7, "BM315,50R10", row_pixels(50, 315, 319), 325, 50},
         move_case{7, "", {}, 100, 100}));
 
-TEST_F(GraphicsTest, draw_keeps_angle_scale_and_colour_on_the_page) {
+TEST_F(Draw, draw_keeps_angle_scale_and_colour_on_the_page) {
     img_struct* page = use_screen(7);
     sub_pset(100, 100, 15, PSET_COLOR);
     draw("C2S8TA180");
@@ -149,7 +151,7 @@ TEST_F(GraphicsTest, draw_keeps_angle_scale_and_colour_on_the_page) {
     EXPECT_NEAR(page->x, 90, 1e-4);
 }
 
-TEST_F(GraphicsTest, draw_error_stops_at_once_and_keeps_what_was_done) {
+TEST_F(Draw, draw_error_stops_at_once_and_keeps_what_was_done) {
     img_struct* page = use_screen(7);
     sub_pset(100, 100, 15, PSET_COLOR);
     draw("C2R5TA90Q R5");
@@ -161,7 +163,7 @@ TEST_F(GraphicsTest, draw_error_stops_at_once_and_keeps_what_was_done) {
     EXPECT_EQ(page->x, 100.0f);  // the last point moves only at the normal end
 }
 
-TEST_F(GraphicsTest, draw_refuses_malformed_commands_with_error_5) {
+TEST_F(Draw, draw_refuses_malformed_commands_with_error_5) {
     const std::string refused[] = {
         "C2.5",
         "A4",
@@ -204,7 +206,7 @@ TEST_F(GraphicsTest, draw_refuses_malformed_commands_with_error_5) {
     EXPECT_EQ(frame.new_error, 5);
 }
 
-TEST_F(GraphicsTest, draw_numbers_can_name_variables_of_the_default_data_segment) {
+TEST_F(Draw, draw_numbers_can_name_variables_of_the_default_data_segment) {
     struct reference {
         uint8_t type;
         std::vector<uint8_t> bytes;
@@ -242,7 +244,7 @@ TEST_F(GraphicsTest, draw_numbers_can_name_variables_of_the_default_data_segment
     }
 }
 
-TEST_F(GraphicsTest, draw_runs_substrings_of_the_default_data_segment) {
+TEST_F(Draw, draw_runs_substrings_of_the_default_data_segment) {
     img_struct* page = use_screen(7);
     sub_pset(100, 100, 15, PSET_COLOR);
     // The string record: length, then the offset of its bytes.
@@ -265,7 +267,7 @@ TEST_F(GraphicsTest, draw_runs_substrings_of_the_default_data_segment) {
     EXPECT_EQ(frame.new_error, 6);
 }
 
-TEST_F(GraphicsTest, draw_returns_from_a_substring_to_a_place_far_into_a_long_string) {
+TEST_F(Draw, draw_returns_from_a_substring_to_a_place_far_into_a_long_string) {
     img_struct* page = use_screen(7);
     sub_pset(100, 100, 15, PSET_COLOR);
     const uint8_t record[] = {2, 0, 0x10, 0x03};
@@ -280,7 +282,7 @@ TEST_F(GraphicsTest, draw_returns_from_a_substring_to_a_place_far_into_a_long_st
     EXPECT_EQ(page->y, 102.0f);
 }
 
-TEST_F(GraphicsTest, draw_fills_up_to_the_border_and_then_draws_in_the_fill_colour) {
+TEST_F(Draw, draw_fills_up_to_the_border_and_then_draws_in_the_fill_colour) {
     use_screen(7);
     sub_line(10, 10, 30, 20, 2, LINE_KIND_BOX, 0, LINE_FIRST_POINT | LINE_COLOR);
     // A wall of the fill colour inside does not stop the fill; only the border does.

@@ -5,6 +5,8 @@
 
 #include "tests/graphics/images_test_fixture.h"
 
+using ImagePut = ImageTest;
+
 namespace {
 
 // A hand-made block: header, then `data_bytes` bytes of 0xFF.
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         action_case{32, PUT_ACTION_PRESET, 0, 0x00FF00FF, 0xFF00FF00},
         action_case{32, PUT_ACTION_XOR, 0xFF000000, 0xFF123456, 0x00123456}));
 
-TEST_F(ImageTest, put_with_xor_twice_restores_the_page) {
+TEST_F(ImagePut, put_with_xor_twice_restores_the_page) {
     use_depth(4);
     paint_pattern();
     bytes image = grab(40, 40, 71, 55, 4 + 16 * 4 * 4);
@@ -180,13 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // A zeroed block, as a failed sprite load leaves it.
                       put_error_case{"an empty image", 4, bytes(132, 0), 16, 16, 0}));
 
-TEST_F(ImageTest, put_on_a_text_page_is_error_5) {
+TEST_F(ImagePut, put_on_a_text_page_is_error_5) {
     bytes image = block(1, 1, 1);
     sub_graphics_put(0, 0, view_of(image), PUT_ACTION_PSET, 0, 0);
     EXPECT_EQ(frame.new_error, 5);
 }
 
-TEST_F(ImageTest, put_places_the_image_through_the_mapping_but_not_inside_the_viewport) {
+TEST_F(ImagePut, put_places_the_image_through_the_mapping_but_not_inside_the_viewport) {
     img_struct* page = use_depth(4);
     paint_pattern();
     bytes tile = grab(16, 16, 31, 31, 132);

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "runtime/memory/memory.h"
-#include "tests/graphics/allocation_count.h"
 #include "tests/graphics/images_test_fixture.h"
+#include "tests/support/allocation_count.h"
+
+using ImageGet = ImageTest;
+using VariableViews = RuntimeTest;
 
 // ---- Views ----
 
-TEST_F(RuntimeTest, byte_element_stores_a_negative_length_as_0_in_either_record) {
+TEST_F(VariableViews, byte_element_stores_a_negative_length_as_0_in_either_record) {
     for (const auto& [given, kept] : {std::pair{5, 5}, {0, 0}, {-3, 0}, {INT32_MIN, 0}}) {
         byte_element_struct own;
         EXPECT_EQ(byte_element(0x1234, given, &own), &own);
@@ -25,7 +28,7 @@ TEST_F(RuntimeTest, byte_element_stores_a_negative_length_as_0_in_either_record)
     }
 }
 
-TEST_F(RuntimeTest, array_views_cover_the_array_or_its_tail_and_nothing_when_not_allocated) {
+TEST_F(VariableViews, array_views_cover_the_array_or_its_tail_and_nothing_when_not_allocated) {
     place_editor_arrays();
     byte_element_struct view;
     const array_descriptor* defspr = __ARRAY_SINGLE_DEFSPR;
@@ -157,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         tile_case{7, 132, {0x10, 0, 0x10, 0, 0x55, 0x55, 0x33, 0x33, 0x0F, 0x0F, 0x00, 0xFF}}),
     [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
 
-TEST_F(ImageTest, get_and_put_of_a_tile_obtain_no_memory) {
+TEST_F(ImageGet, get_and_put_of_a_tile_obtain_no_memory) {
     for (const int32_t mode : {1, 7}) {
         use_screen(mode);
         paint_pattern();
@@ -173,7 +176,7 @@ TEST_F(ImageTest, get_and_put_of_a_tile_obtain_no_memory) {
 
 // ---- GET's corners ----
 
-TEST_F(ImageTest, get_takes_the_corners_in_either_order_and_leaves_the_last_point_at_the_second) {
+TEST_F(ImageGet, get_takes_the_corners_in_either_order_and_leaves_the_last_point_at_the_second) {
     img_struct* page = use_depth(4);
     paint_pattern();
     const bytes forward = grab(16, 16, 31, 31, 132);
@@ -195,7 +198,7 @@ TEST_F(ImageTest, get_takes_the_corners_in_either_order_and_leaves_the_last_poin
     EXPECT_EQ(bytes(stepped.begin(), stepped.begin() + 4), (bytes{5, 0, 5, 0}));
 }
 
-TEST_F(ImageTest, get_past_the_page_needs_flag_4_and_fills_the_pixels_off_it) {
+TEST_F(ImageGet, get_past_the_page_needs_flag_4_and_fills_the_pixels_off_it) {
     img_struct* page = use_depth(8);
     paint_pattern();
     bytes row(4 + 321, untouched);
@@ -252,14 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                       get_error_case{"width past the header", 0, 0, 65535, 0, GET_OFF_PAGE,
                                      4 + 8192}));
 
-TEST_F(ImageTest, get_from_a_text_page_is_error_5) {
+TEST_F(ImageGet, get_from_a_text_page_is_error_5) {
     bytes view(132, untouched);
     sub_graphics_get(0, 0, 1, 1, view_of(view), 0, 0);
     EXPECT_EQ(frame.new_error, 5);
     EXPECT_EQ(view, bytes(132, untouched));
 }
 
-TEST_F(ImageTest, get_and_put_do_nothing_while_an_error_is_pending) {
+TEST_F(ImageGet, get_and_put_do_nothing_while_an_error_is_pending) {
     img_struct* page = use_depth(4);
     paint_pattern();
     bytes view = grab(0, 0, 15, 15, 132);

@@ -4,7 +4,9 @@
 
 #include "tests/graphics/graphics_fixture.h"
 
-TEST_F(GraphicsTest, line_steps_along_x_and_rounds_the_growing_y) {
+using Lines = GraphicsTest;
+
+TEST_F(Lines, line_steps_along_x_and_rounds_the_growing_y) {
     img_struct* page = use_screen(7);
     sub_line(0, 0, 10, 4, 15, LINE_KIND_LINE, 0, LINE_FIRST_POINT | LINE_COLOR);
     const int32_t ys[] = {0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4};
@@ -18,7 +20,7 @@ TEST_F(GraphicsTest, line_steps_along_x_and_rounds_the_growing_y) {
     EXPECT_EQ(page->pen_color, 15u);
 }
 
-TEST_F(GraphicsTest, line_points_come_from_step_and_the_last_point) {
+TEST_F(Lines, line_points_come_from_step_and_the_last_point) {
     img_struct* page = use_screen(7);
     // A single point is one pixel.
     sub_line(3, 3, 3, 3, 1, LINE_KIND_LINE, 0, LINE_FIRST_POINT | LINE_COLOR);
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Style 0 draws nothing at all.
         style_case{0, 7, 0, {}}));
 
-TEST_F(GraphicsTest, lineclip_moves_end_points_onto_the_rectangle) {
+TEST_F(Lines, lineclip_moves_end_points_onto_the_rectangle) {
     struct clip_case {
         int32_t x1, y1, x2, y2;
         int32_t draw, cx1, cy1, cx2, cy2, skipped;
@@ -106,7 +108,7 @@ TEST_F(GraphicsTest, lineclip_moves_end_points_onto_the_rectangle) {
     }
 }
 
-TEST_F(GraphicsTest, box_draws_four_sides_that_each_start_the_pattern_anew) {
+TEST_F(Lines, box_draws_four_sides_that_each_start_the_pattern_anew) {
     use_screen(7);
     sub_line(2, 2, 6, 5, 4, LINE_KIND_BOX, 0, LINE_FIRST_POINT | LINE_COLOR);
     pixel_set outline;
@@ -125,7 +127,7 @@ TEST_F(GraphicsTest, box_draws_four_sides_that_each_start_the_pattern_anew) {
     EXPECT_EQ(lit(), (pixel_set{{10, 10}, {14, 10}, {14, 14}, {10, 14}}));
 }
 
-TEST_F(GraphicsTest, filled_box_covers_both_corners) {
+TEST_F(Lines, filled_box_covers_both_corners) {
     img_struct* page = use_screen(7);
     fill_page(9);
     // The editor clears cell (2, 2): colour 0, first point and colour given.
@@ -144,7 +146,7 @@ TEST_F(GraphicsTest, filled_box_covers_both_corners) {
     EXPECT_EQ(page->pen_color, 0u);
 }
 
-TEST_F(GraphicsTest, filled_box_off_the_page_draws_nothing_and_partly_off_is_clamped) {
+TEST_F(Lines, filled_box_off_the_page_draws_nothing_and_partly_off_is_clamped) {
     use_screen(1);
     sub_line(-50, 10, -10, 20, 2, LINE_KIND_BOXFILL, 0, LINE_FIRST_POINT | LINE_COLOR);
     sub_line(100, 250, 120, 200, 2, LINE_KIND_BOXFILL, 0, LINE_FIRST_POINT | LINE_COLOR);
@@ -168,7 +170,7 @@ TEST_F(GraphicsTest, filled_box_off_the_page_draws_nothing_and_partly_off_is_cla
     EXPECT_EQ(at(0, 0), 2);
 }
 
-TEST_F(GraphicsTest, line_on_a_text_page_is_error_5) {
+TEST_F(Lines, line_on_a_text_page_is_error_5) {
     sub_line(0, 0, 5, 5, 1, LINE_KIND_LINE, 0, LINE_FIRST_POINT | LINE_COLOR);
     EXPECT_EQ(frame.new_error, 5);
 }

@@ -3,6 +3,8 @@
 
 #include "tests/graphics/graphics_fixture.h"
 
+using Pixels = GraphicsTest;
+
 struct pset_case {
     int32_t mode = 0;
     uint8_t stored_15 = 0;  // what colour 15 leaves in the page
@@ -33,7 +35,7 @@ TEST_P(PsetInMode, stores_the_masked_colour_and_keeps_the_unmasked_pen) {
 INSTANTIATE_TEST_SUITE_P(Pixels, PsetInMode,
                          ::testing::Values(pset_case{1, 3, 3}, pset_case{7, 15, 15}));
 
-TEST_F(GraphicsTest, pset_off_the_page_draws_nothing_but_moves_the_last_point) {
+TEST_F(Pixels, pset_off_the_page_draws_nothing_but_moves_the_last_point) {
     img_struct* page = use_screen(7);
     for (const auto& [x, y] : {std::pair{-1.0f, 5.0f}, {320.0f, 0.0f}, {0.0f, 200.0f}}) {
         sub_pset(x, y, 15, PSET_COLOR);
@@ -44,13 +46,13 @@ TEST_F(GraphicsTest, pset_off_the_page_draws_nothing_but_moves_the_last_point) {
     EXPECT_EQ(frame.new_error, 0);
 }
 
-TEST_F(GraphicsTest, pset_rounds_halves_to_even) {
+TEST_F(Pixels, pset_rounds_halves_to_even) {
     use_screen(7);
     sub_pset(2.5f, 3.5f, 9, PSET_COLOR);
     EXPECT_EQ(lit(), (pixel_set{{2, 4}}));
 }
 
-TEST_F(GraphicsTest, pset_on_a_text_page_is_error_5_and_keeps_the_last_point) {
+TEST_F(Pixels, pset_on_a_text_page_is_error_5_and_keeps_the_last_point) {
     img_struct* page = screen.write_page;  // the start-up text screen
     const float x = page->x;
     sub_pset(3, 4, 1, PSET_COLOR);
@@ -58,7 +60,7 @@ TEST_F(GraphicsTest, pset_on_a_text_page_is_error_5_and_keeps_the_last_point) {
     EXPECT_EQ(page->x, x);
 }
 
-TEST_F(GraphicsTest, every_statement_does_nothing_while_an_error_is_pending) {
+TEST_F(Pixels, every_statement_does_nothing_while_an_error_is_pending) {
     img_struct* page = use_screen(7);
     error(9);
     sub_pset(1, 1, 15, PSET_COLOR);
@@ -72,7 +74,7 @@ TEST_F(GraphicsTest, every_statement_does_nothing_while_an_error_is_pending) {
     EXPECT_EQ(frame.new_error, 9);
 }
 
-TEST_F(GraphicsTest, window_maps_through_single_precision_and_rounds_halves_to_even) {
+TEST_F(Pixels, window_maps_through_single_precision_and_rounds_halves_to_even) {
     img_struct* page = use_screen(7);
     // A window twice the page: every logical unit is half a pixel.
     vxg_sub_window(0, 0, 638, 398, WINDOW_COORDINATES | WINDOW_SCREEN);
@@ -86,7 +88,7 @@ TEST_F(GraphicsTest, window_maps_through_single_precision_and_rounds_halves_to_e
     EXPECT_EQ(at(2, 196), 3);
 }
 
-TEST_F(GraphicsTest, window_renames_the_last_point_and_without_coordinates_restores_pixels) {
+TEST_F(Pixels, window_renames_the_last_point_and_without_coordinates_restores_pixels) {
     img_struct* page = use_screen(7);
     sub_pset(100, 50, 1, PSET_COLOR);
     vxg_sub_window(0, 0, 638, 398, WINDOW_COORDINATES | WINDOW_SCREEN);
@@ -107,7 +109,7 @@ TEST_F(GraphicsTest, window_renames_the_last_point_and_without_coordinates_resto
     EXPECT_EQ(page->x, 100.0f);
 }
 
-TEST_F(GraphicsTest, window_refuses_text_pages_screen_alone_and_empty_ranges) {
+TEST_F(Pixels, window_refuses_text_pages_screen_alone_and_empty_ranges) {
     struct refused {
         int32_t mode;
         float x1, y1, x2, y2;

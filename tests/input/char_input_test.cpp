@@ -8,6 +8,9 @@
 
 #include "tests/input/keyboard_support.h"
 
+using EditorKeyInput = EditorKeysTest;
+using CharInput = RuntimeTest;
+
 namespace {
 
 using namespace glut_key;
@@ -71,7 +74,7 @@ std::vector<command_case> command_cases() {
     return cases;
 }
 
-TEST_F(EditorKeysTest, each_key_gives_the_editor_its_command) {
+TEST_F(EditorKeyInput, each_key_gives_the_editor_its_command) {
     for (const auto& c : command_cases()) {
         SCOPED_TRACE(c.name);
         type_key(c.key);
@@ -83,7 +86,7 @@ TEST_F(EditorKeysTest, each_key_gives_the_editor_its_command) {
     EXPECT_EQ(frame.close_program.load(), 1);
 }
 
-TEST_F(EditorKeysTest, an_extended_key_is_one_entry_whose_scan_byte_input_discards) {
+TEST_F(EditorKeyInput, an_extended_key_is_one_entry_whose_scan_byte_input_discards) {
     type_key(special(up));
     type_key(ch('8'));
     EXPECT_EQ(take_string(func_input(1, 0, 0)), std::string(1, '\0'));
@@ -96,7 +99,7 @@ TEST_F(EditorKeysTest, an_extended_key_is_one_entry_whose_scan_byte_input_discar
     EXPECT_EQ(take_string(vxs_inkey()), "");
 }
 
-TEST_F(RuntimeTest, input_of_zero_returns_at_once_and_a_negative_count_is_error_52) {
+TEST_F(CharInput, input_of_zero_returns_at_once_and_a_negative_count_is_error_52) {
     type_key(ch('a'));
     EXPECT_EQ(take_string(func_input(0, 0, 0)), "");
     EXPECT_EQ(frame.new_error, 0);
@@ -105,7 +108,7 @@ TEST_F(RuntimeTest, input_of_zero_returns_at_once_and_a_negative_count_is_error_
     EXPECT_EQ(buffer_entries().size(), 1u) << "the waiting key is still there";
 }
 
-TEST_F(RuntimeTest, a_pending_error_leaves_the_buffer_alone) {
+TEST_F(CharInput, a_pending_error_leaves_the_buffer_alone) {
     type_key(ch('a'));
     error(5);
     EXPECT_EQ(take_string(vxs_inkey()), "");
@@ -114,7 +117,7 @@ TEST_F(RuntimeTest, a_pending_error_leaves_the_buffer_alone) {
     EXPECT_EQ(buffer_entries().size(), 1u);
 }
 
-TEST_F(RuntimeTest, input_waits_for_keys_typed_on_another_thread) {
+TEST_F(CharInput, input_waits_for_keys_typed_on_another_thread) {
     std::string result;
     std::thread reader([&] { result = take_string(func_input(2, 0, 0)); });
     std::this_thread::sleep_for(30ms);
@@ -124,7 +127,7 @@ TEST_F(RuntimeTest, input_waits_for_keys_typed_on_another_thread) {
     EXPECT_EQ(result, std::string("x\0", 2));
 }
 
-TEST_F(RuntimeTest, a_stop_request_ends_the_wait) {
+TEST_F(CharInput, a_stop_request_ends_the_wait) {
     std::atomic<bool> returned{false};
     std::thread reader([&] {
         vxs* s = func_input(3, 0, 0);
@@ -143,7 +146,7 @@ TEST_F(RuntimeTest, a_stop_request_ends_the_wait) {
     reader.join();
 }
 
-TEST_F(RuntimeTest, keyclear_empties_what_it_is_asked_to) {
+TEST_F(CharInput, keyclear_empties_what_it_is_asked_to) {
     type_key(ch('a'));
     sub__keyclear(2, 1);
     EXPECT_EQ(buffer_entries().size(), 1u);

@@ -6,9 +6,12 @@
 #include "runtime/screen/screen.h"
 #include "tests/input/keyboard_support.h"
 
+using FunctionKeyStrings = EditorKeysTest;
+using KeyAssign = RuntimeTest;
+
 namespace {
 
-TEST_F(EditorKeysTest, a_rejected_key_assignment_raises_5_and_keeps_what_was_there) {
+TEST_F(FunctionKeyStrings, a_rejected_key_assignment_raises_5_and_keeps_what_was_there) {
     const struct {
         int32_t n;
         const char* text;
@@ -34,7 +37,7 @@ TEST_F(EditorKeysTest, a_rejected_key_assignment_raises_5_and_keeps_what_was_the
     EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{0, 59}}));
 }
 
-TEST_F(RuntimeTest, a_user_key_takes_its_scan_code_and_flags) {
+TEST_F(KeyAssign, a_user_key_takes_its_scan_code_and_flags) {
     key_assign(20, vxs_new_txt("\x08\x04\x2c"));
     EXPECT_EQ(keyboard.onkey[20].user_scan, 0x2c);
     EXPECT_EQ(keyboard.onkey[20].user_flags, 0x0c);
@@ -53,7 +56,7 @@ std::string bottom_row() {
     return row;
 }
 
-TEST_F(EditorKeysTest, the_function_key_line_shows_the_strings_and_leaves_the_cursor) {
+TEST_F(FunctionKeyStrings, the_function_key_line_shows_the_strings_and_leaves_the_cursor) {
     ASSERT_NE(screen.display_page, nullptr);
     img_struct& page = *screen.display_page;
     ASSERT_TRUE(page.text);
@@ -75,7 +78,7 @@ TEST_F(EditorKeysTest, the_function_key_line_shows_the_strings_and_leaves_the_cu
     EXPECT_EQ(bottom_row(), blank);
 }
 
-TEST_F(EditorKeysTest, key_list_prints_one_key_a_line) {
+TEST_F(FunctionKeyStrings, key_list_prints_one_key_a_line) {
     key_assign(1, vxs_new_txt("RUN"));
     key_list();
     img_struct& page = *screen.write_page;

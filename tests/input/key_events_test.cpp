@@ -4,6 +4,9 @@
 
 #include "tests/input/keyboard_support.h"
 
+using EditorKeyPresses = EditorKeysTest;
+using KeyEvents = RuntimeTest;
+
 namespace {
 
 using namespace glut_key;
@@ -14,7 +17,7 @@ struct editor_key_case {
     std::vector<buffer_entry> entries;
 };
 
-TEST_F(EditorKeysTest, each_editor_key_leaves_its_buffer_entries) {
+TEST_F(EditorKeyPresses, each_editor_key_leaves_its_buffer_entries) {
     const editor_key_case cases[] = {
         {"a", ch('a'), {{97, 30}}},
         {"Shift+a", ch('A', key_modifier_shift), {{65, 30}}},
@@ -48,7 +51,7 @@ TEST_F(EditorKeysTest, each_editor_key_leaves_its_buffer_entries) {
     EXPECT_EQ(frame.close_program.load(), 1) << "Alt+F4 asks the program to close";
 }
 
-TEST_F(EditorKeysTest, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) {
+TEST_F(EditorKeyPresses, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) {
     for (char c = 'a'; c <= 'p'; ++c) {
         type_key(ch(c));
     }
@@ -63,7 +66,7 @@ TEST_F(EditorKeysTest, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) {
     EXPECT_EQ(buffer_entries().size(), 15u);
 }
 
-TEST_F(EditorKeysTest, a_function_key_string_is_typed_and_the_key_itself_is_not_seen) {
+TEST_F(EditorKeyPresses, a_function_key_string_is_typed_and_the_key_itself_is_not_seen) {
     GLUT_key_special(f1, 1);
     EXPECT_EQ(func__keyhit(), 1);
     EXPECT_EQ(func__keyhit(), -1);
@@ -85,7 +88,7 @@ struct exit_case {
     int32_t exit_value;
 };
 
-TEST_F(RuntimeTest, break_and_alt_f4_close_or_accumulate_while_closing_is_blocked) {
+TEST_F(KeyEvents, break_and_alt_f4_close_or_accumulate_while_closing_is_blocked) {
     const exit_case cases[] = {
         {"Alt+F4", false, false, 1, 0},
         {"Break", false, true, 1, 0},
@@ -112,7 +115,7 @@ TEST_F(RuntimeTest, break_and_alt_f4_close_or_accumulate_while_closing_is_blocke
     EXPECT_TRUE(buffer_entries().empty());
 }
 
-TEST_F(RuntimeTest, pause_holds_until_the_next_key_which_is_discarded) {
+TEST_F(KeyEvents, pause_holds_until_the_next_key_which_is_discarded) {
     for (bool ctrl_num_lock : {false, true}) {
         SCOPED_TRACE(ctrl_num_lock ? "Ctrl+Num Lock" : "Pause");
         runtime_init();
@@ -141,7 +144,7 @@ struct full_screen_case {
     std::vector<std::pair<int32_t, int32_t>> steps;  // (full_screen_set, fullscreen_smooth)
 };
 
-TEST_F(RuntimeTest, alt_enter_steps_through_the_allowed_full_screen_settings) {
+TEST_F(KeyEvents, alt_enter_steps_through_the_allowed_full_screen_settings) {
     const full_screen_case cases[] = {
         {"any", 0, 0, {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {-1, 0}, {1, 0}}},
         {"square pixels only", 2, 0, {{2, 0}, {2, 1}, {-1, 0}}},
@@ -184,7 +187,7 @@ struct keypad_case {
     std::vector<buffer_entry> entries;
 };
 
-TEST_F(RuntimeTest, keypad_codes_use_the_keypad_rows) {
+TEST_F(KeyEvents, keypad_codes_use_the_keypad_rows) {
     const keypad_case cases[] = {
         {"8 with Num Lock", 100264, true, 0, '8', {{'8', 72}}},
         {"Shift+8 with Num Lock", 100264, true, key_code_left_shift, '8', {{0, 72}}},
@@ -214,7 +217,7 @@ TEST_F(RuntimeTest, keypad_codes_use_the_keypad_rows) {
     }
 }
 
-TEST_F(RuntimeTest, shift_state_bytes_follow_modifiers_locks_and_insert) {
+TEST_F(KeyEvents, shift_state_bytes_follow_modifiers_locks_and_insert) {
     auto bytes = [] {
         return std::vector<int32_t>{memory.cmem[0x417], memory.cmem[0x418], memory.cmem[0x496]};
     };
@@ -242,7 +245,7 @@ TEST_F(RuntimeTest, shift_state_bytes_follow_modifiers_locks_and_insert) {
     EXPECT_EQ(buffer_entries().size(), 4u);
 }
 
-TEST_F(RuntimeTest, presses_and_releases_feed_the_raw_scan_code_queue) {
+TEST_F(KeyEvents, presses_and_releases_feed_the_raw_scan_code_queue) {
     type_key(ch('a'));
     type_key(ch('A', key_modifier_shift));
     keydown_vk(0x4800);
@@ -255,7 +258,7 @@ TEST_F(RuntimeTest, presses_and_releases_feed_the_raw_scan_code_queue) {
     EXPECT_EQ(keyboard.port60h_events, 0);
 }
 
-TEST_F(RuntimeTest, an_armed_event_key_takes_the_press_and_its_release) {
+TEST_F(KeyEvents, an_armed_event_key_takes_the_press_and_its_release) {
     onkey_entry& f2 = keyboard.onkey[2];
     f2.handler = 1;
     f2.state = 1;
@@ -277,7 +280,7 @@ TEST_F(RuntimeTest, an_armed_event_key_takes_the_press_and_its_release) {
     EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{'a', 30}}));
 }
 
-TEST_F(RuntimeTest, held_keys_keep_press_order_and_their_binding) {
+TEST_F(KeyEvents, held_keys_keep_press_order_and_their_binding) {
     keyboard.bindkey = 7;
     keydown_ascii('q');
     keydown_ascii('w');
@@ -298,7 +301,7 @@ TEST_F(RuntimeTest, held_keys_keep_press_order_and_their_binding) {
     EXPECT_EQ(keyheld(0x4B00), 0);
 }
 
-TEST_F(EditorKeysTest, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
+TEST_F(EditorKeyPresses, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
     keydown_vk(key_code_num_lock);  // on, as the operating system reports it
     GLUT_key_special(glut_key::alt_l, 1);
     GLUT_key_ascii('q', 1, key_modifier_alt);

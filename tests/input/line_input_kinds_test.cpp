@@ -10,6 +10,8 @@
 
 #include "tests/input/line_input_support.h"
 
+using LineInputKinds = RuntimeTest;
+
 namespace {
 
 // An integer target of any width, read back as its bit pattern widened to 64 bits.
@@ -27,7 +29,7 @@ uint64_t pattern_of(int64_t value) {
 
 }  // namespace
 
-TEST(LineInputKinds, integers_stop_at_their_range_and_take_base_numbers_as_bit_patterns) {
+TEST_F(LineInputKinds, integers_stop_at_their_range_and_take_base_numbers_as_bit_patterns) {
     constexpr uint32_t u = input_type_unsigned;
     const std::vector<integer_case> cases = {
         {"int16 largest", 16, "32767", 32767, "32767"},
@@ -73,7 +75,7 @@ TEST(LineInputKinds, integers_stop_at_their_range_and_take_base_numbers_as_bit_p
     }
 }
 
-TEST(LineInputKinds, doubles_take_d_exponents_and_reach_further_than_singles) {
+TEST_F(LineInputKinds, doubles_take_d_exponents_and_reach_further_than_singles) {
     struct double_case {
         std::string keys;
         double value = 0.0;
@@ -97,7 +99,7 @@ TEST(LineInputKinds, doubles_take_d_exponents_and_reach_further_than_singles) {
     }
 }
 
-TEST_F(RuntimeTest, extended_target_checks_the_form_but_not_the_range) {
+TEST_F(LineInputKinds, extended_target_checks_the_form_but_not_the_range) {
     long double target = 0.0L;
     input_at_prompt(keys_of("1.5D2x\r"), {&target});
     EXPECT_EQ(target, 150.0L);
@@ -108,7 +110,7 @@ TEST_F(RuntimeTest, extended_target_checks_the_form_but_not_the_range) {
     EXPECT_EQ(shown_at_prompt(), "1D999");
 }
 
-TEST_F(RuntimeTest, string_target_ends_at_a_comma_unless_it_is_quoted) {
+TEST_F(LineInputKinds, string_target_ends_at_a_comma_unless_it_is_quoted) {
     vxs* A = vxs_new(0, 0);
     input_at_prompt(keys_of("ab,c\r"), {A});
     EXPECT_EQ(vxs_to_std(A), "abc");
@@ -120,14 +122,14 @@ TEST_F(RuntimeTest, string_target_ends_at_a_comma_unless_it_is_quoted) {
     EXPECT_EQ(shown_at_prompt(), "\" a,b \"");
 }
 
-TEST_F(RuntimeTest, whole_line_string_keeps_commas_and_quotation_marks) {
+TEST_F(LineInputKinds, whole_line_string_keeps_commas_and_quotation_marks) {
     vxs* L = vxs_new(0, 0);
     input_at_prompt(keys_of("Hallo, \"Welt\", 7\r"), {input_whole_line(L)});
     EXPECT_EQ(vxs_to_std(L), "Hallo, \"Welt\", 7");
     EXPECT_EQ(shown_at_prompt(), "Hallo, \"Welt\", 7");
 }
 
-TEST_F(RuntimeTest, fixed_length_string_refuses_a_longer_field_and_pads_a_shorter_one) {
+TEST_F(LineInputKinds, fixed_length_string_refuses_a_longer_field_and_pads_a_shorter_one) {
     char storage[3] = {'x', 'y', 'z'};
     vxs* F = vxs_new_fixed(reinterpret_cast<uint8_t*>(storage), 3, 0);
     input_at_prompt(keys_of("abcd\r"), {F});
@@ -140,14 +142,14 @@ TEST_F(RuntimeTest, fixed_length_string_refuses_a_longer_field_and_pads_a_shorte
     EXPECT_EQ(std::string(storage, 3), "a  ");
 }
 
-TEST_F(RuntimeTest, tab_types_spaces_up_to_the_next_multiple_of_eight) {
+TEST_F(LineInputKinds, tab_types_spaces_up_to_the_next_multiple_of_eight) {
     vxs* A = vxs_new(0, 0);
     input_at_prompt(keys_of("ab\tc\r"), {A});
     EXPECT_EQ(vxs_to_std(A), "ab      c");
     EXPECT_EQ(shown_at_prompt(), "ab      c");
 }
 
-TEST_F(RuntimeTest, two_targets_split_by_a_comma_each_checked_by_its_own_kind) {
+TEST_F(LineInputKinds, two_targets_split_by_a_comma_each_checked_by_its_own_kind) {
     int16_t X = 0;
     vxs* N = vxs_new(0, 0);
     input_at_prompt(keys_of("12a,x\"y,z\r"), {&X, N});
@@ -157,7 +159,7 @@ TEST_F(RuntimeTest, two_targets_split_by_a_comma_each_checked_by_its_own_kind) {
     EXPECT_EQ(shown_at_prompt(), "12,x\"yz");
 }
 
-TEST_F(RuntimeTest, a_target_whose_field_is_never_reached_is_cleared) {
+TEST_F(LineInputKinds, a_target_whose_field_is_never_reached_is_cleared) {
     float A = 1.0f;
     vxs* B = vxs_new(0, 0);
     vxs_set(B, vxs_new_txt("old"));

@@ -10,6 +10,8 @@
 
 #include "tests/input/line_input_support.h"
 
+using LineInputScreen = RuntimeTest;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,7 +59,7 @@ void set_targets(std::initializer_list<input_target> targets) {
 
 }  // namespace
 
-TEST_F(RuntimeTest, character_taken_back_shows_what_the_page_showed_under_it) {
+TEST_F(LineInputScreen, character_taken_back_shows_what_the_page_showed_under_it) {
     vxg_sub_locate(5, 1, 0, 0, 0, 3);
     vxs_print(vxs_new_txt("XXXXXXXX"), 0);
     vxg_sub_locate(5, 1, 0, 0, 0, 3);
@@ -69,7 +71,7 @@ TEST_F(RuntimeTest, character_taken_back_shows_what_the_page_showed_under_it) {
     EXPECT_EQ(row_text(screen.display_page, 5, 1, 80), "acXXXXXX");
 }
 
-TEST_F(RuntimeTest, refused_character_after_the_last_column_keeps_the_line_end_due) {
+TEST_F(LineInputScreen, refused_character_after_the_last_column_keeps_the_line_end_due) {
     int32_t N = 0;
     vxg_sub_locate(5, 79, 0, 0, 0, 3);
     const key_feeder feeder(keys_of("12a3\r"));
@@ -80,7 +82,7 @@ TEST_F(RuntimeTest, refused_character_after_the_last_column_keeps_the_line_end_d
     EXPECT_EQ(row_text(screen.display_page, 6, 1, 80), "3");
 }
 
-TEST_F(RuntimeTest, end_of_input_puts_back_the_cursor_the_source_the_display_and_the_copies) {
+TEST_F(LineInputScreen, end_of_input_puts_back_the_cursor_the_source_the_display_and_the_copies) {
     const int32_t image = func__newimage(8, 8, 13, 1);
     sub__source(image);
     frame.autodisplay.store(0);
@@ -114,7 +116,7 @@ TEST_F(RuntimeTest, end_of_input_puts_back_the_cursor_the_source_the_display_and
     EXPECT_EQ(live_surfaces(), surfaces);
 }
 
-TEST_F(RuntimeTest, graphics_page_inverts_the_cell_at_the_cursor_while_waiting) {
+TEST_F(LineInputScreen, graphics_page_inverts_the_cell_at_the_cursor_while_waiting) {
     vxg_screen(7, 0, 0, 0, 0, 1);
     ASSERT_EQ(frame.new_error, 0);
     const img_struct* page = screen.display_page;
@@ -147,7 +149,7 @@ TEST_F(RuntimeTest, graphics_page_inverts_the_cell_at_the_cursor_while_waiting) 
     EXPECT_EQ(cell_pixels(page, 3, 5), seven);
 }
 
-TEST_F(RuntimeTest, stop_request_ends_the_wait_and_leaves_everything_as_it_is) {
+TEST_F(LineInputScreen, stop_request_ends_the_wait_and_leaves_everything_as_it_is) {
     frame.autodisplay.store(0);
     const int32_t surfaces = live_surfaces();
     float S = 0.0f;
@@ -166,7 +168,7 @@ TEST_F(RuntimeTest, stop_request_ends_the_wait_and_leaves_everything_as_it_is) {
     EXPECT_EQ(live_surfaces(), surfaces + 2);
 }
 
-TEST_F(RuntimeTest, input_statement_ends_the_program_when_it_is_stopped_while_waiting) {
+TEST_F(LineInputScreen, input_statement_ends_the_program_when_it_is_stopped_while_waiting) {
     static std::atomic<bool> ran_past_the_input{false};
     ran_past_the_input = false;
     std::thread closer([] {
@@ -188,7 +190,7 @@ TEST_F(RuntimeTest, input_statement_ends_the_program_when_it_is_stopped_while_wa
     EXPECT_EQ(frame.exit_ok.load(), 3);
 }
 
-TEST_F(RuntimeTest, input_without_targets_or_with_an_unknown_type_raises_error_5) {
+TEST_F(LineInputScreen, input_without_targets_or_with_an_unknown_type_raises_error_5) {
     set_targets({});
     vxs_input(1, 1);
     EXPECT_EQ(frame.new_error, 5);

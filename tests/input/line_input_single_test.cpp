@@ -8,6 +8,8 @@
 
 #include "tests/input/line_input_support.h"
 
+using LineInputSingle = RuntimeTest;
+
 namespace {
 
 struct single_case {
@@ -34,7 +36,7 @@ void expect_single_cases(const std::vector<single_case>& cases) {
 
 }  // namespace
 
-TEST(LineInputSingle, takes_the_screen_mode_as_the_editor_reads_it) {
+TEST_F(LineInputSingle, takes_the_screen_mode_as_the_editor_reads_it) {
     expect_single_cases({
         {"7", keys_of("7"), 7.0f, "7"},
         {"1", keys_of("1"), 1.0f, "1"},
@@ -56,7 +58,7 @@ TEST(LineInputSingle, takes_the_screen_mode_as_the_editor_reads_it) {
     });
 }
 
-TEST(LineInputSingle, checks_the_form_of_a_decimal_number_keystroke_by_keystroke) {
+TEST_F(LineInputSingle, checks_the_form_of_a_decimal_number_keystroke_by_keystroke) {
     expect_single_cases({
         {"a leading + is refused", keys_of("+7"), 7.0f, "7"},
         {"- and the point alone", keys_of("-."), 0.0f, "-."},
@@ -87,7 +89,7 @@ TEST(LineInputSingle, checks_the_form_of_a_decimal_number_keystroke_by_keystroke
     });
 }
 
-TEST(LineInputSingle, accepts_the_largest_single_and_refuses_the_digit_beyond_it) {
+TEST_F(LineInputSingle, accepts_the_largest_single_and_refuses_the_digit_beyond_it) {
     expect_single_cases({
         {"3.4028235E38", keys_of("3.4028235E38"), std::numeric_limits<float>::max(),
          "3.4028235E38"},
@@ -95,7 +97,7 @@ TEST(LineInputSingle, accepts_the_largest_single_and_refuses_the_digit_beyond_it
     });
 }
 
-TEST_F(RuntimeTest, single_takes_no_more_than_43_zeros_after_the_point) {
+TEST_F(LineInputSingle, single_takes_no_more_than_43_zeros_after_the_point) {
     const std::string zeros_43(43, '0');
     float S = 1.0f;
     vxg_sub_locate(1, 1, 0, 0, 0, 3);
@@ -106,7 +108,7 @@ TEST_F(RuntimeTest, single_takes_no_more_than_43_zeros_after_the_point) {
     EXPECT_EQ(row_text(screen.display_page, 1, 1, 80), "." + zeros_43);
 }
 
-TEST_F(RuntimeTest, backspace_on_an_empty_line_leaves_the_prompt_alone) {
+TEST_F(LineInputSingle, backspace_on_an_empty_line_leaves_the_prompt_alone) {
     vxg_sub_locate(prompt_row, 15, 0, 0, 0, 3);
     vxs_print(vxs_new_txt("Bitte Grafikmodus w\x84hlen: "), 0);
     ASSERT_EQ(func_pos(0), prompt_column);
@@ -118,7 +120,7 @@ TEST_F(RuntimeTest, backspace_on_an_empty_line_leaves_the_prompt_alone) {
     EXPECT_EQ(row_text(screen.display_page, prompt_row, 15, 66), "Bitte Grafikmodus w\x84hlen: 1");
 }
 
-TEST_F(RuntimeTest, pending_error_reads_no_key_and_keeps_the_variable) {
+TEST_F(LineInputSingle, pending_error_reads_no_key_and_keeps_the_variable) {
     type_key(ch('7'));
     error(5);
     float SCR = 3.0f;

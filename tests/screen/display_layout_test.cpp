@@ -7,7 +7,9 @@
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 
-TEST_F(RuntimeTest, prepare_environment_2d_places_the_frame_for_each_setting) {
+using DisplayLayout = RuntimeTest;
+
+TEST_F(DisplayLayout, prepare_environment_2d_places_the_frame_for_each_setting) {
     struct layout_case {
         const char* what;
         int32_t full_screen, smooth, frame_w, frame_h, window_w, window_h;

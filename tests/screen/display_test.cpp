@@ -15,7 +15,7 @@
 
 namespace {
 
-class DisplayTest : public RuntimeTest {
+class PageConversion : public RuntimeTest {
    protected:
     void SetUp() override {
         RuntimeTest::SetUp();
@@ -89,7 +89,7 @@ constexpr uint32_t grey = 0xFFAAAAAA;
 
 }  // namespace
 
-TEST_F(DisplayTest, text_page_gives_the_exact_640_by_400_frame_of_its_cells) {
+TEST_F(PageConversion, text_page_gives_the_exact_640_by_400_frame_of_its_cells) {
     img_struct& page = page0();
     const uint32_t* pal = page.palette;
     put_cell(page, 0, 0, 'A', 0x1E);     // yellow on blue
@@ -119,7 +119,7 @@ TEST_F(DisplayTest, text_page_gives_the_exact_640_by_400_frame_of_its_cells) {
     EXPECT_EQ(screen.screen_last_valid.load(), 1);
 }
 
-TEST_F(DisplayTest, forty_columns_with_font_17_draw_each_glyph_pixel_twice_in_640_by_400) {
+TEST_F(PageConversion, forty_columns_with_font_17_draw_each_glyph_pixel_twice_in_640_by_400) {
     screen_mode(7);
     screen_mode(0);
     img_struct& page = page0();
@@ -140,7 +140,7 @@ TEST_F(DisplayTest, forty_columns_with_font_17_draw_each_glyph_pixel_twice_in_64
     }
 }
 
-TEST_F(DisplayTest, one_changed_character_redraws_only_its_cell_of_a_new_frame) {
+TEST_F(PageConversion, one_changed_character_redraws_only_its_cell_of_a_new_frame) {
     img_struct& page = page0();
     display();
     const int32_t first = newest_frame();
@@ -161,7 +161,7 @@ TEST_F(DisplayTest, one_changed_character_redraws_only_its_cell_of_a_new_frame) 
     expect_cell_8x16(f, 10, 5, 'Z', page.palette[14], black);
 }
 
-TEST_F(DisplayTest, an_unchanged_text_page_gives_no_new_frame_until_the_phase_turns) {
+TEST_F(PageConversion, an_unchanged_text_page_gives_no_new_frame_until_the_phase_turns) {
     display();
     const int32_t first = newest_frame();
     const uint64_t first_order = presentation.display_frame[first].order;
@@ -177,7 +177,7 @@ TEST_F(DisplayTest, an_unchanged_text_page_gives_no_new_frame_until_the_phase_tu
     EXPECT_NE(newest_frame(), first);
 }
 
-TEST_F(DisplayTest, blinking_cells_hide_in_the_on_phase_and_bright_backgrounds_without_blink) {
+TEST_F(PageConversion, blinking_cells_hide_in_the_on_phase_and_bright_backgrounds_without_blink) {
     img_struct& page = page0();
     put_cell(page, 3, 2, 'X', 0x87);  // blinking grey on black
     const uint32_t dark_grey = page.palette[8];
@@ -199,7 +199,7 @@ TEST_F(DisplayTest, blinking_cells_hide_in_the_on_phase_and_bright_backgrounds_w
     expect_cell_8x16(converted(), 3, 2, 'X', grey, dark_grey);
 }
 
-TEST_F(DisplayTest, cursor_covers_the_rows_of_its_shape_in_the_cells_foreground) {
+TEST_F(PageConversion, cursor_covers_the_rows_of_its_shape_in_the_cells_foreground) {
     struct shape_case {
         int32_t start, stop, cell_height;
         std::vector<int32_t> rows;
@@ -252,7 +252,7 @@ TEST_F(DisplayTest, cursor_covers_the_rows_of_its_shape_in_the_cells_foreground)
     }
 }
 
-TEST_F(DisplayTest, cursor_follows_a_pending_line_end_and_leaves_its_old_cell_clean) {
+TEST_F(PageConversion, cursor_follows_a_pending_line_end_and_leaves_its_old_cell_clean) {
     img_struct& page = page0();
     page.cursor_show = 1;
     page.cursor_x = 80;
@@ -271,7 +271,7 @@ TEST_F(DisplayTest, cursor_follows_a_pending_line_end_and_leaves_its_old_cell_cl
     EXPECT_EQ(rows_with(converted(), 1, 0, 8, 16, grey), std::vector<int32_t>{14});
 }
 
-TEST_F(DisplayTest, graphics_page_goes_through_its_palette_and_unchanged_gives_no_new_frame) {
+TEST_F(PageConversion, graphics_page_goes_through_its_palette_and_unchanged_gives_no_new_frame) {
     screen_mode(7);
     img_struct& page = page0();
     page.data[0] = 1;
@@ -307,7 +307,7 @@ TEST_F(DisplayTest, graphics_page_goes_through_its_palette_and_unchanged_gives_n
     EXPECT_EQ(display_requests.force_display_update.load(), 0);
 }
 
-TEST_F(DisplayTest, four_colour_page_uses_only_its_own_four_palette_entries) {
+TEST_F(PageConversion, four_colour_page_uses_only_its_own_four_palette_entries) {
     screen_mode(1);
     img_struct& page = page0();
     std::memset(page.data, 3, 320 * 200);
@@ -326,7 +326,7 @@ TEST_F(DisplayTest, four_colour_page_uses_only_its_own_four_palette_entries) {
     EXPECT_EQ(pixel(converted(), 5, 0), 0xFF00AAAAu);
 }
 
-TEST_F(DisplayTest, leaves_the_pages_alone_while_a_rebuild_holds_the_lock) {
+TEST_F(PageConversion, leaves_the_pages_alone_while_a_rebuild_holds_the_lock) {
     screen.lock_display.store(1);
     display();
     EXPECT_EQ(screen.lock_display.load(), 2);
@@ -342,7 +342,7 @@ TEST_F(DisplayTest, leaves_the_pages_alone_while_a_rebuild_holds_the_lock) {
     EXPECT_EQ(screen.display_converter_running.load(), 0);
 }
 
-TEST_F(DisplayTest, display_statement_converts_at_once_when_automatic_refresh_is_off) {
+TEST_F(PageConversion, display_statement_converts_at_once_when_automatic_refresh_is_off) {
     EXPECT_EQ(func__autodisplay(), -1);
     frame.autodisplay.store(0);
     EXPECT_EQ(func__autodisplay(), 0);
@@ -352,7 +352,7 @@ TEST_F(DisplayTest, display_statement_converts_at_once_when_automatic_refresh_is
     EXPECT_EQ(frame.autodisplay.load(), 1);
 }
 
-TEST_F(DisplayTest, full_screen_queries_report_the_pending_setting_first) {
+TEST_F(PageConversion, full_screen_queries_report_the_pending_setting_first) {
     EXPECT_EQ(func__fullscreen(), 0);
     sub__fullscreen(3, 1);
     EXPECT_EQ(func__fullscreen(), 2);
@@ -362,7 +362,7 @@ TEST_F(DisplayTest, full_screen_queries_report_the_pending_setting_first) {
     EXPECT_EQ(func__fullscreen(), 2);
 }
 
-TEST_F(DisplayTest, converter_and_presenter_never_hold_the_same_slot) {
+TEST_F(PageConversion, converter_and_presenter_never_hold_the_same_slot) {
     // Each frame shows one colour over the whole page; a converter writing into a slot the
     // presenter holds would leave a frame of two colours.
     screen_mode(13);
