@@ -35,7 +35,7 @@ inline constexpr uint32_t key_code_break = 100318;
 inline constexpr uint32_t key_code_scroll_lock_state = 200011;  // held while Scroll Lock is on
 inline constexpr uint32_t key_code_insert_state = 200012;       // held while Insert mode is on
 
-// The modifier state handed to the plain callback functions (the window library's bit values).
+// The modifier bits that come with a character to the key sink.
 inline constexpr int32_t key_modifier_shift = 1;
 inline constexpr int32_t key_modifier_ctrl = 2;
 inline constexpr int32_t key_modifier_alt = 4;
@@ -138,26 +138,31 @@ extern keyboard_state keyboard;
 // Resets the keyboard state: empty buffer, queues and held keys, the event-key codes filled in.
 void keyboard_init();
 
-// Start-up step: held keys and lock states taken from the operating system (runtime/platform).
+// Start-up step: held keys and lock states as the window system reports them.
 void keyboard_seed_from_platform();
 // Main-loop step: follow the operating system's lock states.
 void keyboard_follow_lock_states();
 
-// The window thread's key callbacks.
-void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
-void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
-void GLUT_SPECIAL_FUNC(int key, int x, int y);
-void GLUT_SPECIALUP_FUNC(int key, int x, int y);
-// The window's entry callback, which the window layer turns into the keyboard focus: entered
-// when the focus comes, left when it goes.
-void GLUT_ENTRY_FUNC(int state);
+// ---- The key sink ----
+// The window backend hands every key to the input model here. A character comes as the keyboard
+// typed it (Ctrl+letter as its control code), with the modifier bits held; every other key by its
+// special-key number below. `down` is 1 for a press, 0 for a release.
+namespace special_key {
+inline constexpr int32_t f1 = 1, f2 = 2, f3 = 3, f4 = 4, f5 = 5, f6 = 6, f7 = 7, f8 = 8, f9 = 9,
+                         f10 = 10;
+inline constexpr int32_t f11 = 11, f12 = 12;
+inline constexpr int32_t left = 100, up = 101, right = 102, down = 103;
+inline constexpr int32_t page_up = 104, page_down = 105, home = 106, end = 107, insert = 108;
+inline constexpr int32_t shift_l = 112, shift_r = 113, ctrl_l = 114, ctrl_r = 115, alt_l = 116,
+                         alt_r = 117;
+}  // namespace special_key
+void key_sink_character(int32_t key, int32_t down, int32_t modifiers);
+void key_sink_special(int32_t key, int32_t down);
 
-// What the callbacks do once they know the modifier state (key_modifier_* bits); plain C++.
-void GLUT_key_ascii(int32_t key, int32_t down, int32_t modifiers);
-void GLUT_key_special(int32_t key, int32_t down);
-
-// Keys freeglut does not report (Pause, Break), delivered by runtime/platform: kind 1 = key down,
-// 2 = key up.
+// Keys the window library does not report (Pause, Break), delivered by the window backend's hooks:
+// the kind says which.
+inline constexpr int32_t custom_event_key_down = 1;
+inline constexpr int32_t custom_event_key_up = 2;
 void vexa_custom_event(int32_t kind, uint32_t key_code);
 
 // ---- Key events (each takes the key-event lock) ----

@@ -80,8 +80,11 @@ extern memory_state memory;
 
 // Resets the emulated memory and the static heap to their start-up state: `cmem` zeroed, the
 // emulated stack lowered by 8 over `nothingvalue`, DEF SEG at segment 0x0050, a fresh 1 MiB static
-// heap, no dynamic blocks and no editor arrays placed.
+// heap, no dynamic blocks. Everything placed in memory before goes with it.
 void memory_init();
+// A program that keeps descriptors of arrays it placed in emulated memory installs a hook that
+// `memory_init` calls to forget them, since a reset takes the arrays with it.
+void memory_set_reset_hook(void (*forget)());
 
 // ---- Static heap ----
 
@@ -216,19 +219,6 @@ int64_t func_ubound(const array_descriptor* a, int32_t d, int32_t n);
 
 // VARPTR$: a temporary 3-byte string of the type code and the offset, low byte first.
 vxs* func_varptr_helper(uint8_t type, uint16_t offset);
-
-// ---- The editor's arrays ----
-
-// SPRITES: single (0..32, 0..63), 64 image blocks of 132 bytes, in conventional memory.
-extern array_descriptor* __ARRAY_SINGLE_SPRITES;
-// LEVELS: 16-bit integer (0..60, 0..16, 0..12); each cell keeps the 61 level values side by side.
-extern array_descriptor* __ARRAY_INTEGER_LEVELS;
-// DEFSPR: single (0..32), the 132-byte block under the cursor, in the static heap.
-extern array_descriptor* __ARRAY_SINGLE_DEFSPR;
-
-// Places the editor's three arrays as its start-up does, in the order SPRITES, LEVELS, DEFSPR;
-// each one only while its descriptor global is still unset, so a second call changes nothing.
-void place_editor_arrays();
 
 // ---- Memory-image files and file handles ----
 

@@ -154,18 +154,39 @@ struct screen_state {
 
 extern screen_state screen;
 
+// The screen asks for the function-key line on the bottom row to be drawn again whenever it
+// clears or rebuilds the rows under it. The line is the keyboard's: it installs the redraw.
+void screen_set_key_line_hook(void (*redraw)());
+
 // Start-up screen: mode 0, the 80x25 text page in emulated memory, blank, cursor hidden.
 void screen_init();
 
 // The converter: turns the visible page into a 32-bit frame (main-loop thread).
 void display();
 
-// The presenter's window callbacks (window thread).
-void GLUT_DISPLAY_REQUEST();
-void GLUT_RESHAPE_FUNC(int width, int height);
-// Draws and swaps one black frame so that the GL driver has built its drawing code before the
-// first real frame (window thread, before the event loop starts).
-void present_warm_up();
+// Called by the converter after it has published a frame, so that a presenter waiting in its
+// pacing sleep presents the frame at once. The window backend installs it when it makes the
+// window; without a window nothing is installed and nothing waits.
+void display_set_frame_published_hook(void (*hook)());
+
+// What the program and the keys ask of the window image: the full-screen setting, its
+// smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
+// full-screen key, consumed by the converter and the presenter.
+struct display_requests_state {
+    std::atomic<int32_t> full_screen{0};       // 0 windowed, 1 stretched, 2 square pixels
+    std::atomic<int32_t> full_screen_set{-1};  // pending setting, -1 when none
+    std::atomic<int32_t> fullscreen_smooth{0};
+    std::atomic<int32_t> fullscreen_allowedmode{0};
+    std::atomic<int32_t> fullscreen_allowedsmooth{0};
+    std::atomic<int32_t> force_display_update{0};
+    // Converter runs counted by the main loop (whether or not it converted); bit 3 is the blink
+    // phase.
+    std::atomic<uint32_t> frame{0};
+    // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
+    std::atomic<int32_t> framebufferobjects_supported{0};
+};
+
+extern display_requests_state display_requests;
 
 // ---- Surface management ----
 int32_t newimg();            // takes a slot and marks it valid; 0 after error 502

@@ -13,6 +13,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window_internal.h"
 
 namespace {
 

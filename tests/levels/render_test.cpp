@@ -65,7 +65,7 @@ TEST_F(RenderMatchesEditor, render_equals_the_editors_window_image_in_both_modes
             level1 = converted_frame();
             for (int32_t i = 0; i < 4; ++i) {
                 ASSERT_TRUE(wait_for(key_buffer_empty));
-                press_special(glut_key::f1);
+                press_special(special_key::f1);
             }
             ASSERT_TRUE(settle());
             level5 = converted_frame();
