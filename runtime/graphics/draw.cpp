@@ -74,8 +74,8 @@ void set_direction_vectors(pen_state& pen, bool rotate) {
 
 void move_pen(pen_state& pen, double nx, double ny) {
     if (!pen.blind) {
-        fast_line(round_to_pixel(pen.px), round_to_pixel(pen.py), round_to_pixel(nx),
-                  round_to_pixel(ny), pen.col);
+        fast_line(round_half_even_i32(pen.px), round_half_even_i32(pen.py), round_half_even_i32(nx),
+                  round_half_even_i32(ny), pen.col);
     }
     if (!pen.no_update) {
         pen.px = nx;

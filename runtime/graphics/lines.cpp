@@ -11,7 +11,7 @@ namespace {
 
 // The nearest integer of a clipped edge crossing: the double goes to single precision first.
 int32_t round_crossing(double value) {
-    return round_to_pixel(static_cast<float>(value));
+    return round_half_even_i32(static_cast<float>(value));
 }
 
 // Moves the end point (x, y) that lies outside the rectangle onto the first edge its segment

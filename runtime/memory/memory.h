@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/strings/rounding.h"
+
 struct vxs;
 
 // Segment S and offset O always denote byte S * 16 + O; every segment:offset pair lies inside.
@@ -167,21 +169,16 @@ array_descriptor* array_place_cmem(int32_t n, const array_bounds* bounds, int32_
 // static heap, zeroed, flags 3.
 array_descriptor* array_place_static(int32_t n, const array_bounds* bounds, int32_t element_size);
 
-// The integer a subscript stands for: integers as they are; singles rounded to nearest in the
-// current rounding mode (the program runs with ties to even, so 2.5 -> 2 and 3.5 -> 4), and, as the
-// processor's single-to-integer conversion does, any value outside the 32-bit range (or NaN)
-// becomes -2147483648, which then fails the bounds check.
+// The integer a subscript stands for: integers as they are; floating values rounded to nearest
+// with ties to even, any value outside the 32-bit range (or NaN) becoming -2147483648, which then
+// fails the bounds check.
 template <typename T>
     requires std::integral<T> || std::floating_point<T>
 inline int64_t array_index(T value) {
     if constexpr (std::integral<T>) {
         return static_cast<int64_t>(value);
     } else {
-        const double rounded = std::nearbyint(static_cast<double>(value));
-        if (!(rounded >= -2147483648.0 && rounded < 2147483648.0)) {
-            return INT32_MIN;
-        }
-        return static_cast<int64_t>(rounded);
+        return round_half_even_i32(static_cast<double>(value));
     }
 }
 

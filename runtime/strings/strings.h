@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/strings/rounding.h"
+
 // One string: a descriptor pointing at bytes in the one growable string area (or at constant bytes
 // for a read-only view). Descriptors are pooled and recycled, never returned to the system.
 struct vxs {
@@ -115,13 +117,6 @@ vxs* vxs_str(uint8_t value);
 vxs* vxs_str(uint16_t value);
 vxs* vxs_str(uint32_t value);
 vxs* vxs_str(uint64_t value);
-
-uint64_t round_half_even_u64(long double value);
-int32_t round_half_even_i32(float value);
-
-// The program body's floating-point set-up: round to nearest with ties to even, 64-bit mantissa
-// precision and every exception masked. The program thread calls it before its first statement.
-void set_program_float_mode();
 
 // The bytes of a string as a C++ string (for diagnostics and tests).
 std::string vxs_to_std(const vxs* s);
