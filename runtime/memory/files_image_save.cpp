@@ -294,7 +294,7 @@ void sub_bsave(vxs* name, int32_t offset, int32_t length) {
         code = save_file_bytes(filepath_fix_directory(name), header, 7, memory.cmem + start,
                                block_length);
     } catch (const std::bad_alloc&) {
-        code = 7;
+        code = out_of_memory;
     }
     if (code != 0) {
         error(code);

@@ -256,6 +256,11 @@ struct files_state {
     int32_t vwatch = -1;
     std::vector<char> path_buffer;
     std::vector<std::string> failed_loads;
+
+    // The handles own open descriptors: the tables are never copied.
+    files_state() = default;
+    files_state(const files_state&) = delete;
+    files_state& operator=(const files_state&) = delete;
 };
 
 extern files_state files;

@@ -119,7 +119,7 @@ void sub_clsDest(int32_t method, uint32_t colour, int32_t destination, int32_t p
     }
     img_struct* saved = screen.write_page;
     const int32_t saved_index = screen.write_page_index;
-    const int32_t target = slot_of_handle(destination, 258);
+    const int32_t target = slot_of_handle(destination, invalid_handle);
     if (target == 0) {
         return;
     }

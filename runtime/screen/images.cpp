@@ -16,7 +16,7 @@ void sub__dest(int32_t handle) {
     if (error_pending()) {
         return;
     }
-    const int32_t slot = slot_of_handle(handle, 258);
+    const int32_t slot = slot_of_handle(handle, invalid_handle);
     if (slot == 0) {
         return;
     }
@@ -32,7 +32,7 @@ void sub__source(int32_t handle) {
     if (error_pending()) {
         return;
     }
-    const int32_t slot = slot_of_handle(handle, 258);
+    const int32_t slot = slot_of_handle(handle, invalid_handle);
     if (slot == 0) {
         return;
     }
@@ -81,7 +81,7 @@ int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed) {
     if (error_pending()) {
         return 0;
     }
-    const int32_t from = slot_of_handle(handle, 258);
+    const int32_t from = slot_of_handle(handle, invalid_handle);
     if (from == 0) {
         return 0;
     }
@@ -130,7 +130,7 @@ void sub__freeimage(int32_t handle, int32_t passed) {
             error(illegal_function_call);
             return;
         }
-        slot = slot_of_handle(handle, 258);
+        slot = slot_of_handle(handle, invalid_handle);
         if (slot == 0) {
             return;
         }

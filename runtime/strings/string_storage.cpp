@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "runtime/frame/error.h"
@@ -54,7 +55,8 @@ void release_storage() {
         std::free(block);
         block = previous;
     }
-    strings = strings_state{};
+    std::destroy_at(&strings);
+    std::construct_at(&strings);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ struct vxs_descriptor_chunk {
     vxs_descriptor_chunk* previous = nullptr;  // the blocks handed out before this one
 };
 
-// The string storage of one run. Bytes of every ordinary string sit in one contiguous area that is
+// The string storage of one run: six blocks from malloc (the area, three lists, the recycle stack
+// and the descriptor chunks). Bytes of every ordinary string sit in one contiguous area that is
 // filled by bumping `vxs_heap_top`; the heap list records the strings in address order so that
 // compaction can slide them down and growth can move them all at once. Strings that must live in
 // emulated memory sit in the default data segment and are listed in the cmem list instead.
@@ -62,6 +63,11 @@ struct strings_state {
     vxs** vxs_cmem_list = nullptr;
     uint32_t vxs_cmem_list_nexti = 0;
     uint32_t vxs_cmem_list_lasti = 0;
+
+    // The state owns its blocks (`strings_init` frees them): a copy would free them twice.
+    strings_state() = default;
+    strings_state(const strings_state&) = delete;
+    strings_state& operator=(const strings_state&) = delete;
 };
 
 extern strings_state strings;
