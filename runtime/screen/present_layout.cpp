@@ -4,7 +4,7 @@
 #include "runtime/screen/screen.h"
 
 void prepare_environment_2d() {
-    presentation_state& p = presentation;
+    presenter_state& p = presenter;
     const int32_t setting = display_requests.full_screen.load();
     const bool scaling = setting >= 1 || p.resize_auto > 0;
     const bool square_pixels = setting == 2;
