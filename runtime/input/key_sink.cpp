@@ -1,6 +1,7 @@
 // The key sink: the window backend hands every key here, a character with the modifier bits held
 // or a special key by its number, and the sink turns it into key codes for the key events.
 #include "runtime/input/input.h"
+#include "runtime/input/key_internal.h"
 
 void key_sink_character(int32_t key, int32_t down, int32_t modifiers) {
     key &= 0xFF;

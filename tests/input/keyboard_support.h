@@ -10,6 +10,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
+#include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
