@@ -1,5 +1,6 @@
 // The program frame: start-up, the four threads, the statement event check, END and the shutdown
-// handshake, the window-message queue, the return-point stack, and runtime errors with their box.
+// handshake, the window-message queue, the return-point stack, and the error box. The error
+// reporting itself is the base layer's (error.h).
 #pragma once
 
 #include <atomic>
