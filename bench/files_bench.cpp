@@ -7,6 +7,7 @@
 
 #include "bench/bench_files.h"
 #include "bench/bench_support.h"
+#include "editor/editor.h"
 #include "runtime/memory/memory.h"
 #include "runtime/strings/strings.h"
 

@@ -7,7 +7,7 @@ struct vxs;
 
 // The editor's global variables. Singles are `float`; strings are runtime strings, made on the
 // first statement that assigns them. The arrays SPRITES, LEVELS and DEFSPR live in emulated
-// memory (see runtime/memory/memory.h).
+// memory (below).
 struct editor_state {
     float SCR = 0.0f;        // screen mode typed at the prompt; only 1 and 7 go on
     vxs* GAME$ = nullptr;    // base name of the data files
@@ -41,3 +41,18 @@ void SUB_LOADLEVEL(float& L);
 void SUB_CREATE(float& X, float& Y, float& T);
 // Erases cell (X, Y) of the level shown (tile 13).
 void SUB_DELETE(float& X, float& Y);
+
+struct array_descriptor;
+
+// ---- The editor's arrays ----
+// SPRITES: single (0..32, 0..63), 64 image blocks of 132 bytes, in conventional memory.
+extern array_descriptor* __ARRAY_SINGLE_SPRITES;
+// LEVELS: 16-bit integer (0..60, 0..16, 0..12); each cell keeps the 61 level values side by side.
+extern array_descriptor* __ARRAY_INTEGER_LEVELS;
+// DEFSPR: single (0..32), the 132-byte block under the cursor, in the static heap.
+extern array_descriptor* __ARRAY_SINGLE_DEFSPR;
+
+// Places the editor's three arrays as its start-up does, in the order SPRITES, LEVELS, DEFSPR;
+// each one only while it is not yet placed in the emulated memory of this run, so a second call
+// changes nothing.
+void place_editor_arrays();

@@ -22,7 +22,7 @@ int16_t cell_value(float l, float x, float y) {
 // Stores `value` in cell (x, y) of level `l` when the indices raised no error.
 void set_cell_value(float l, float x, float y, float value) {
     uint8_t* at = array_element(__ARRAY_INTEGER_LEVELS, 2, l, x, y);
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     const auto stored = static_cast<int16_t>(round_half_even_i32(value));
@@ -52,7 +52,7 @@ struct routine_scratch {
 }  // namespace
 
 void SUB_LOADLEVEL(float& L) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     const statement_frame f;
@@ -83,7 +83,7 @@ void SUB_LOADLEVEL(float& L) {
 }
 
 void SUB_CREATE(float& X, float& Y, float& T) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     const statement_frame f;
@@ -93,7 +93,7 @@ void SUB_CREATE(float& X, float& Y, float& T) {
 }
 
 void SUB_DELETE(float& X, float& Y) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     const statement_frame f;

@@ -58,7 +58,7 @@ struct local_strings {
 }  // namespace
 
 void SUB_MAKEWINDOW(float& ROW, float& COL, float& WIDE, float& HIGH, float& SHADOW, float& STYLE) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     const statement_frame f;

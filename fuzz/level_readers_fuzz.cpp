@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "editor/editor.h"
 #include "fuzz/fuzz_support.h"
 #include "levels/commands.h"
 #include "levels/level_file.h"

@@ -25,7 +25,7 @@ std::string load_into(const array_descriptor* array, const std::string& path) {
     sub_bload(vxs_new_txt(path.c_str()), 0, 1);
     vxs_release_temps(mark, 0);
     sub_defseg(0, 0);
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         const int32_t code = frame.new_error;
         clear_error();
         frame.new_error = 0;
@@ -57,7 +57,7 @@ std::string level_page_open(int32_t mode, const std::string& levels_path,
     page_mode = mode;
     vxg_screen(mode, 0, 0, 0, 0, 1);
     place_editor_arrays();
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return "cannot set up screen mode " + std::to_string(mode);
     }
     // Sprites first: a sprite file longer than its array runs into the levels, which the level

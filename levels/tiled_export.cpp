@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <sys/stat.h>
 
+#include "editor/editor.h"
 #include "levels/commands.h"
 #include "levels/page_render.h"
 #include "levels/png_file.h"

@@ -1,13 +1,20 @@
-// Reporting runtime errors: the pending-error rule, the critical errors that end the process at
-// once, the error box shown at the statement's event check, and the error-information functions.
+// Reporting runtime errors: the frame flags, the pending-error rule, the critical errors that end
+// the process at once, the error-information functions, and the hooks through which the layers
+// below the program frame reach its waiting steps.
+#include "runtime/frame/error.h"
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <thread>
 
-#include "runtime/frame/frame.h"
+frame_state frame;
 
 namespace {
+
+frame_wait_hooks wait_hooks;
 
 // A critical error's box: its text and title.
 struct critical_box {
@@ -26,11 +33,11 @@ constexpr const char* critical_title_numbered[] = {
 // The codes that cannot wait for the statement's end; text is nullptr for every other code.
 critical_box critical_box_of(int32_t code) {
     switch (code) {
-        case 11:
+        case division_by_zero:
             return {"Division by zero", "Critical Error"};
-        case 256:
+        case out_of_stack_space:
             return {"Out of stack space", "Critical Error"};
-        case 257:
+        case out_of_memory_for_arrays:
             return {"Out of memory", "Critical Error #1"};
         case 259:
             return {"Cannot find dynamic library file", "Critical Error"};
@@ -51,19 +58,6 @@ critical_box critical_box_of(int32_t code) {
     return {};
 }
 
-// The program name shown in the box's title: the program path without its directory part, which
-// may be written with either separator.
-std::string program_name_of(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-// Errors from 300 to 315 concern the program's own memory blocks and checks; going on after them
-// would only fail again, so their box offers no choice.
-bool ends_the_program(int32_t code) {
-    return code >= 300 && code <= 315;
-}
-
 }  // namespace
 
 void error(int32_t code) {
@@ -74,10 +68,10 @@ void error(int32_t code) {
         // A critical error is a failure: the process must not report success.
         process_exit_now(1);
     }
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;  // only the first error of a statement is reported
     }
-    frame.new_error = code <= 0 ? 5 : code;
+    frame.new_error = code <= 0 ? illegal_function_call : code;
     frame.vxevent.store(1);
 }
 
@@ -85,39 +79,6 @@ void error_set_line(uint32_t line, uint32_t included_line, const char* included_
     frame.error_line = line;
     frame.error_included_line = included_line;
     frame.error_included_file = included_file != nullptr ? included_file : "";
-}
-
-void fix_error() {
-    const int32_t code = frame.new_error;
-    const bool critical = ends_the_program(code);
-    std::string title;
-    std::string body;
-    try {
-        const bool in_included = frame.error_included_line != 0;
-        const uint32_t line = in_included ? frame.error_included_line : frame.error_line;
-        const std::string file = in_included ? frame.error_included_file : "main module";
-        body = "Line: " + std::to_string(line) + " (in " + file + ")\n" + name_of(code) +
-               (critical ? "" : "\nContinue?");
-        title = std::string(critical ? "Critical Error #" : "Unhandled Error #") +
-                std::to_string(static_cast<uint32_t>(code)) + " - " +
-                program_name_of(frame.program_path);
-    } catch (const std::bad_alloc&) {
-        // Without memory for the texts no box can be shown; this is a failure like any other.
-        process_exit_now(1);
-    }
-    if (critical) {
-        gui_alert(body.c_str(), title.c_str(), "ok");
-        process_exit_now(1);
-    }
-    if (gui_alert(body.c_str(), title.c_str(), "yesno") == 1) {
-        // The failed statement is not repeated; the program goes on with the next one.
-        frame.new_error = 0;
-        return;
-    }
-    // No, or a box closed without a choice: the main-loop thread shuts down once this thread is
-    // parked; nothing is saved.
-    frame.close_program.store(1);
-    end();
 }
 
 void clear_error() {
@@ -152,4 +113,24 @@ std::string func__errormessage(int32_t code, int32_t passed) {
 void process_exit_now(int32_t code) {
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+void frame_install_wait_hooks(const frame_wait_hooks& hooks) {
+    wait_hooks = hooks;
+}
+
+void frame_event_check(uint32_t line) {
+    if (wait_hooks.event_check != nullptr) {
+        wait_hooks.event_check(line);
+    }
+}
+
+void frame_park() {
+    if (wait_hooks.park != nullptr) {
+        wait_hooks.park();
+    }
+    // Only a frame that installed no hook gets here: the thread waits for the end of the process.
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
 }

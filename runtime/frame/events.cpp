@@ -40,7 +40,7 @@ void evnt(uint32_t line, uint32_t included_line, const char* included_file) {
         }
         sleep_ms(10);
     }
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         error_set_line(line, included_line, included_file);
         fix_error();  // returns only when the user chose to go on
         return;
@@ -108,11 +108,11 @@ int32_t func__exit() {
 void sub__fullscreen(int32_t method, int32_t passed) {
     // Methods 0 and 2 ask for stretched full screen, 3 for square pixels, 1 and 4 for windowed.
     static constexpr int32_t requested_setting[] = {1, 0, 1, 2, 0};
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (method < 0 || method > 4) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     const int32_t request = requested_setting[method];
@@ -124,11 +124,11 @@ void sub__fullscreen(int32_t method, int32_t passed) {
 }
 
 void sub__title(const std::string& text) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     frame.window_title = text;
-    if (window_is_up()) {
-        window_set_title(text);
+    if (const frame_host& host = frame_host_in_use(); window_is_up() && host.set_title) {
+        host.set_title(text);
     }
 }

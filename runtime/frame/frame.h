@@ -1,5 +1,6 @@
 // The program frame: start-up, the four threads, the statement event check, END and the shutdown
-// handshake, the window-message queue, the return-point stack, and runtime errors with their box.
+// handshake, the window-message queue, the return-point stack, and the error box. The error
+// reporting itself is the base layer's (error.h).
 #pragma once
 
 #include <atomic>
@@ -9,74 +10,36 @@
 #include <optional>
 #include <string>
 
+#include "runtime/frame/error.h"
 #include "runtime/strings/strings.h"
 
 // A program body: the editor runs VXMAIN; tests and test programs run bodies of their own.
 using program_body = void (*)();
-
-// The frame flags that the threads share. Each has one writer per transition and is polled by the
-// others with short sleeps, so every access is atomic.
-struct frame_state {
-    std::atomic<int32_t> vxevent{0};
-    std::atomic<uint8_t> stop_program{0};
-    std::atomic<uint8_t> suspend_program{0};
-    std::atomic<uint8_t> close_program{0};
-    std::atomic<int32_t> exit_value{0};
-    std::atomic<int32_t> exit_blocked{0};
-    std::atomic<int32_t> exit_ok{0};
-    std::atomic<int32_t> exit_code{0};
-    std::atomic<int32_t> lock_mainloop{0};
-    std::atomic<int32_t> autodisplay{1};
-    double max_fps = 60.0;
-    std::atomic<int32_t> vertical_retrace_happened{0};
-    std::atomic<int32_t> vertical_retrace_in_progress{0};
-
-    // The error being handled: only the first error counts until the event check has shown it.
-    // Read and written by the program thread only.
-    int32_t new_error = 0;
-    int32_t error_err = 0;
-    uint32_t error_line = 0;
-    uint32_t error_included_line = 0;
-    std::string error_included_file;
-
-    // The command line as stored at start-up: the program path and the remaining arguments.
-    std::string program_path;
-    std::string command_string;
-    std::string start_directory;
-
-    // The title the window is created with; none means "Untitled". Set by `sub__title`.
-    std::optional<std::string> window_title;
-
-    // The return-point stack of the program body's internal routine calls. It starts with room
-    // for `return_points` entries and doubles whenever it fills up.
-    struct free_delete {
-        void operator()(uint32_t* p) const { std::free(p); }
-    };
-    static constexpr uint32_t initial_return_points = 16384;
-    uint32_t return_points = initial_return_points;
-    std::unique_ptr<uint32_t, free_delete> return_point{
-        static_cast<uint32_t*>(std::malloc(initial_return_points * sizeof(uint32_t)))};
-    uint32_t next_return_point = 0;
-
-    // Set while END waits for the key that dismisses its prompt.
-    std::atomic<bool> end_prompt_waiting{false};
-    // Main-loop passes completed since start-up; the shutdown begins between two passes.
-    std::atomic<uint64_t> main_loop_passes{0};
-    // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
-    // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
-    std::atomic<bool> headless{false};
-};
-
-extern frame_state frame;
 
 // Resets every subsystem's state to its start-up value and runs the start-up steps that need no
 // window (tables, emulated memory, strings, key tables, screen mode 0), in start-up order. Tests
 // call it so that each starts from a fresh runtime.
 void runtime_init();
 
-// The process entry: the start-up sequence with the window, then the window event loop; the
+// What the program frame asks of the window system. The window backend hands it to
+// `frame_main`; the frame never includes the backend. The headless frame has no host: without
+// one no window is up, the title is only remembered and an exit ends the process directly.
+struct frame_host {
+    // Before any connection to the display is opened (first start-up steps).
+    void (*prepare)() = nullptr;
+    // Creates the 640x400 window on the calling (initial) thread; false when it cannot.
+    bool (*open_window)(int argc, char** argv) = nullptr;
+    // Starts the main-loop thread, then runs the window event loop; never returns.
+    void (*run_event_loop)(int argc, char** argv) = nullptr;
+    // The window's title while the window is up.
+    void (*set_title)(const std::string& text) = nullptr;
+    // Ends the process with `code` through the window thread, once the shutdown has ended.
+    void (*exit_program)(int32_t code) = nullptr;
+};
+
+// The process entry: the start-up sequence with the host's window, then its event loop; the
 // program thread runs `body`. Returns only when the window cannot be created.
-int frame_main(int argc, char** argv, program_body body);
+int frame_main(int argc, char** argv, program_body body, const frame_host& host);
 
 // Runs `body` on the program thread beside the timer and main-loop threads, with no window and
 // no X, until the shutdown ends; returns the code `program_exit` was given instead of ending the
@@ -84,9 +47,6 @@ int frame_main(int argc, char** argv, program_body body);
 // threads are joined; the program thread stays parked for good inside `end`, touching nothing,
 // so the next run starts clean.
 int frame_run_headless(program_body body);
-
-// Milliseconds since start-up, from a high-resolution counter, rounded to the nearest.
-int64_t GetTicks();
 
 // The directory part of the executable's path: cut at the last "\", "/" or ":", keeping a
 // colon (a drive root stays a directory) and keeping a lone leading "/" (the root); empty when
@@ -110,25 +70,10 @@ int32_t func__exit();
 void sub__fullscreen(int32_t method, int32_t passed);
 void sub__title(const std::string& text);
 
-// ---- Runtime errors ----
-void error(int32_t code);
-void error_set_line(uint32_t line, uint32_t included_line, const char* included_file);
+// ---- The error box ----
+// Shows the pending error's box at the statement's event check; returns only when the user
+// chose to go on.
 void fix_error();
-const char* name_of(int32_t code);
-void clear_error();
-int32_t get_error_err();
-uint32_t get_error_erl();
-uint32_t func__errorline();
-uint32_t func__inclerrorline();
-std::string func__inclerrorfile();
-std::string func__errormessage(int32_t code, int32_t passed);
-
-// The modal message box: buttons "ok" or "yesno", error icon, first button default. Returns 1 for
-// OK or Yes, 0 for No or a box closed without a choice.
-int32_t gui_alert(const char* message, const char* title, const char* buttons);
-
-// Ends the process with the given code without the shutdown handshake (critical errors).
-[[noreturn]] void process_exit_now(int32_t code);
 
 // ---- The statement frame ----
 
@@ -166,28 +111,3 @@ void return_point_push(uint32_t code);
 int32_t return_point_pop();
 // Doubles the stack; error 256 when it cannot grow.
 void more_return_points();
-
-// ---- Requests for the presenter ----
-
-// Called by the converter after it has published a frame: wakes the window thread's pacing sleep
-// so that the frame is presented at once. Does nothing while no window is up.
-void window_frame_published();
-
-// What the program and the keys ask of the window image: the full-screen setting, its
-// smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
-// full-screen key, consumed by the converter and the presenter.
-struct display_requests_state {
-    std::atomic<int32_t> full_screen{0};       // 0 windowed, 1 stretched, 2 square pixels
-    std::atomic<int32_t> full_screen_set{-1};  // pending setting, -1 when none
-    std::atomic<int32_t> fullscreen_smooth{0};
-    std::atomic<int32_t> fullscreen_allowedmode{0};
-    std::atomic<int32_t> fullscreen_allowedsmooth{0};
-    std::atomic<int32_t> force_display_update{0};
-    // Converter runs counted by the main loop (whether or not it converted); bit 3 is the blink
-    // phase.
-    std::atomic<uint32_t> frame{0};
-    // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
-    std::atomic<int32_t> framebufferobjects_supported{0};
-};
-
-extern display_requests_state display_requests;

@@ -117,8 +117,8 @@ void program_exit(int32_t code) {
         headless_hand_back(code);
         return;
     }
-    if (window_is_up()) {
-        window_exit_program(code);
+    if (const frame_host& host = frame_host_in_use(); window_is_up() && host.exit_program) {
+        host.exit_program(code);
     }
     process_exit_now(code);
 }

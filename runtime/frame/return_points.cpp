@@ -5,7 +5,7 @@
 
 void return_point_push(uint32_t code) {
     if (frame.return_point == nullptr) {
-        error(256);
+        error(out_of_stack_space);
         return;
     }
     frame.return_point.get()[frame.next_return_point] = code;
@@ -17,13 +17,13 @@ void return_point_push(uint32_t code) {
 
 int32_t return_point_pop() {
     if (frame.next_return_point == 0) {
-        error(3);
+        error(return_without_gosub);
         return -1;
     }
     --frame.next_return_point;
     const uint32_t code = frame.return_point.get()[frame.next_return_point];
     if (code > 1) {
-        error(3);
+        error(return_without_gosub);
         return -1;
     }
     return static_cast<int32_t>(code);
@@ -31,13 +31,13 @@ int32_t return_point_pop() {
 
 void more_return_points() {
     if (frame.return_points > 2147483647u) {
-        error(256);
+        error(out_of_stack_space);
         return;
     }
     const uint32_t doubled = frame.return_points * 2;
     void* grown = std::realloc(frame.return_point.get(), size_t{doubled} * sizeof(uint32_t));
     if (grown == nullptr) {
-        error(256);  // critical: the process ends with its box
+        error(out_of_stack_space);  // critical: the process ends with its box
         return;
     }
     frame.return_point.release();

@@ -7,12 +7,11 @@
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
-frame_state frame;
-display_requests_state display_requests;
-
 void runtime_init() {
     std::destroy_at(&frame);
     std::construct_at(&frame);
+    // Key waits below the frame reach its event check and the parking of the program thread.
+    frame_install_wait_hooks({[](uint32_t line) { evnt(line); }, end});
     std::destroy_at(&display_requests);
     std::construct_at(&display_requests);
     memory_init();

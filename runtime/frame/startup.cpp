@@ -11,7 +11,6 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
-#include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
@@ -19,14 +18,12 @@
 
 namespace {
 
-using ticks_clock = std::chrono::steady_clock;
-
-std::atomic<ticks_clock::rep> ticks_origin{ticks_clock::now().time_since_epoch().count()};
+frame_host host_in_use;
 
 // A division by zero that reaches the processor is critical: `error` shows its box and ends the
 // process, so the faulting instruction never runs again.
 void on_arithmetic_fault(int) {
-    error(11);
+    error(division_by_zero);
 }
 
 void install_arithmetic_fault_handler() {
@@ -58,15 +55,12 @@ std::string joined_arguments(int argc, char** argv) {
 
 }  // namespace
 
-void start_ticks() {
-    ticks_origin.store(ticks_clock::now().time_since_epoch().count());
+void frame_host_install(const frame_host& host) {
+    host_in_use = host;
 }
 
-int64_t GetTicks() {
-    const ticks_clock::duration since_start{ticks_clock::now().time_since_epoch().count() -
-                                            ticks_origin.load()};
-    const double ms = std::chrono::duration<double, std::milli>(since_start).count();
-    return static_cast<int64_t>(std::llround(ms));
+const frame_host& frame_host_in_use() {
+    return host_in_use;
 }
 
 std::string executable_directory_of(const std::string& path) {
@@ -91,10 +85,12 @@ void run_program_body(program_body body) {
     sub_end();
 }
 
-int frame_main(int argc, char** argv, program_body body) {
+int frame_main(int argc, char** argv, program_body body, const frame_host& host) {
     start_ticks();
-    platform_prepare_threads();
-    platform_watch_display_connections();
+    frame_host_install(host);
+    if (host.prepare != nullptr) {
+        host.prepare();
+    }
     runtime_init();
 
     frame.start_directory = platform_current_directory();
@@ -121,11 +117,16 @@ int frame_main(int argc, char** argv, program_body body) {
     keyboard_seed_from_platform();
     // Screen mode 0 is already set: runtime_init() ends with the start-up screen.
 
-    if (!window_presetup(argc, argv)) {
+    if (host.open_window == nullptr || !host.open_window(argc, argv)) {
         return 1;
     }
 
     std::thread(run_program_body, body).detach();
     std::thread(TIMERTHREAD).detach();
-    run_window_loop(argc, argv);
+    host.run_event_loop(argc, argv);
+    // The event loop never returns; should it, the shutdown ends the process.
+    frame.exit_value.fetch_or(1);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
 }

@@ -9,8 +9,10 @@
 // `body`; a body that runs off its end ends like END.
 [[noreturn]] void run_program_body(program_body body);
 
-// Restarts the `GetTicks` clock at zero (first start-up step).
-void start_ticks();
+// The window system the frame was started with (`frame_main`); empty for the headless frame and
+// for tests that reset the runtime without starting it.
+void frame_host_install(const frame_host& host);
+const frame_host& frame_host_in_use();
 
 // A headless run's program thread, parked in `end` once the shutdown has begun: tells the runner
 // and never wakes again.

@@ -43,7 +43,9 @@ void queue_window_message(glut_message* message) {
 
 void process_window_queue() {
     const std::lock_guard lock(window_queue.mutex);
-    window_refresh_cached_values(window_queue.cached);
+    if (window_queue.refresh_cached != nullptr) {
+        window_queue.refresh_cached(window_queue.cached);
+    }
     while (!window_queue.messages.empty()) {
         glut_message* message = window_queue.messages.front();
         window_queue.messages.pop_front();
@@ -55,19 +57,4 @@ void process_window_queue() {
             delete message;
         }
     }
-}
-
-void window_set_title(const std::string& text) {
-    auto* message = new (std::nothrow) glut_message_set_window_title(text, nullptr);
-    if (message != nullptr) {
-        queue_window_message(message);
-    }
-}
-
-void window_exit_program(int32_t code) {
-    completion done;
-    glut_message_exit_program message(code, &done);
-    queue_window_message(&message);
-    done.wait();
-    process_exit_now(code);
 }

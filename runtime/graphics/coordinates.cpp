@@ -9,23 +9,23 @@ graphics_state graphics;
 int32_t pixel_x_of(const img_struct* page, float x) {
     if (page->clipping_or_scaling == 2) {
         const float scaled = x * page->scaling_x + page->scaling_offset_x;
-        return round_to_pixel(scaled) + page->view_offset_x;
+        return round_half_even_i32(scaled) + page->view_offset_x;
     }
     if (page->clipping_or_scaling == 1) {
-        return round_to_pixel(x) + page->view_offset_x;
+        return round_half_even_i32(x) + page->view_offset_x;
     }
-    return round_to_pixel(x);
+    return round_half_even_i32(x);
 }
 
 int32_t pixel_y_of(const img_struct* page, float y) {
     if (page->clipping_or_scaling == 2) {
         const float scaled = y * page->scaling_y + page->scaling_offset_y;
-        return round_to_pixel(scaled) + page->view_offset_y;
+        return round_half_even_i32(scaled) + page->view_offset_y;
     }
     if (page->clipping_or_scaling == 1) {
-        return round_to_pixel(y) + page->view_offset_y;
+        return round_half_even_i32(y) + page->view_offset_y;
     }
-    return round_to_pixel(y);
+    return round_half_even_i32(y);
 }
 
 double exact_pixel_x_of(const img_struct* page, float x) {

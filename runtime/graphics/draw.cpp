@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
@@ -74,8 +74,8 @@ void set_direction_vectors(pen_state& pen, bool rotate) {
 
 void move_pen(pen_state& pen, double nx, double ny) {
     if (!pen.blind) {
-        fast_line(round_to_pixel(pen.px), round_to_pixel(pen.py), round_to_pixel(nx),
-                  round_to_pixel(ny), pen.col);
+        fast_line(round_half_even_i32(pen.px), round_half_even_i32(pen.py), round_half_even_i32(nx),
+                  round_half_even_i32(ny), pen.col);
     }
     if (!pen.no_update) {
         pen.px = nx;
@@ -102,7 +102,7 @@ bool skip_blanks() {
 bool read_number(double& value) {
     value = draw_num();
     if (graphics.draw_num_invalid || graphics.draw_num_undefined) {
-        error(5);
+        error(illegal_function_call);
         return false;
     }
     return true;
@@ -115,7 +115,7 @@ bool read_colour(uint32_t& colour) {
         return false;
     }
     if (value != std::floor(value)) {
-        error(5);
+        error(illegal_function_call);
         return false;
     }
     double wrapped = std::fmod(value, 4294967296.0);
@@ -128,7 +128,7 @@ bool read_colour(uint32_t& colour) {
 bool read_comma() {
     if (graphics.sub_draw_i >= graphics.sub_draw_len ||
         graphics.sub_draw_cp[graphics.sub_draw_i] != ',') {
-        error(5);
+        error(illegal_function_call);
         return false;
     }
     ++graphics.sub_draw_i;
@@ -273,12 +273,12 @@ double draw_num() {
 }
 
 void sub_draw(vxs* s) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     img_struct* page = screen.write_page;
     if (page->text) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     pen_state pen;
@@ -325,7 +325,7 @@ void sub_draw(vxs* s) {
                 ++i;
                 double n = draw_num();
                 if (graphics.draw_num_invalid) {
-                    error(5);
+                    error(illegal_function_call);
                     return;
                 }
                 n = graphics.draw_num_undefined ? 1.0 : n;
@@ -364,7 +364,7 @@ void sub_draw(vxs* s) {
             case 'M': {
                 ++i;
                 if (!skip_blanks()) {
-                    error(5);
+                    error(illegal_function_call);
                     return;
                 }
                 const bool relative = cp[i] == '+' || cp[i] == '-';
@@ -408,7 +408,7 @@ void sub_draw(vxs* s) {
                     return;
                 }
                 if (n < 0) {
-                    error(5);
+                    error(illegal_function_call);
                     return;
                 }
                 pen.scale = n / 4.0;
@@ -421,7 +421,7 @@ void sub_draw(vxs* s) {
                 double n = 0.0;
                 if (c == 'T') {
                     if (!skip_blanks() || (cp[i] != 'A' && cp[i] != 'a')) {
-                        error(5);
+                        error(illegal_function_call);
                         return;
                     }
                     ++i;
@@ -434,7 +434,7 @@ void sub_draw(vxs* s) {
                         return;
                     }
                     if (n != 0 && n != 1 && n != 2 && n != 3) {
-                        error(5);
+                        error(illegal_function_call);
                         return;
                     }
                     pen.angle = 90.0 * n;
@@ -457,11 +457,11 @@ void sub_draw(vxs* s) {
             case 'X': {
                 ++i;
                 if (len - i < 3 || cp[i] != 3) {
-                    error(5);
+                    error(illegal_function_call);
                     return;
                 }
                 if (graphics.draw_substring_count == draw_substring_stack_size) {
-                    error(6);
+                    error(overflow);
                     return;
                 }
                 const uint16_t offset = read_u16(cp + i + 1);
@@ -479,7 +479,7 @@ void sub_draw(vxs* s) {
                 ++i;
                 break;
             default:
-                error(5);
+                error(illegal_function_call);
                 return;
         }
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
 
@@ -21,7 +21,7 @@ bool reserve_scratch(int64_t pixels) {
             graphics.fill_spans.resize(static_cast<size_t>(pixels) * 3 + 3);
         }
     } catch (const std::bad_alloc&) {
-        error(7);
+        error(out_of_memory);
         return false;
     }
     return true;
@@ -86,7 +86,7 @@ struct fill_run {
 }  // namespace
 
 void draw_fill(float x, float y, uint32_t fill, uint32_t border) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     const img_struct* page = screen.write_page;

@@ -6,28 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/strings/rounding.h"
+
 struct img_struct;
 struct vxs;
 
 // ---- Coordinate mapping ----
-
-// The nearest integer, halves to even (2.5 -> 2, 3.5 -> 4), as the processor converts a single to
-// an integer: a value outside the 32-bit range (or NaN) becomes -2147483648, which lies off every
-// page.
-inline int32_t round_to_pixel(float value) {
-    const float rounded = std::nearbyint(value);
-    if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f)) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(rounded);
-}
-inline int32_t round_to_pixel(double value) {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= -2147483648.0 && rounded < 2147483648.0)) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(rounded);
-}
 
 // A logical coordinate of `page` as a pixel: through the logical window (single-precision product
 // and sum) when one is set, then the view offset when a viewport or window is set, rounded.

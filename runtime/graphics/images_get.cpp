@@ -1,7 +1,7 @@
 // GET: a rectangle of the input page packed into a variable, one routine per colour depth.
 #include <algorithm>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/graphics/images.h"
 #include "runtime/screen/screen.h"
@@ -115,12 +115,12 @@ void put_u16(uint8_t* at, int64_t value) {
 
 void sub_graphics_get(float x1, float y1, float x2, float y2, byte_element_struct* view,
                       uint32_t fill, int32_t flags) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     img_struct* page = screen.read_page;
     if (page->text || !image_depth_supported(page->bits_per_pixel)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
 
@@ -149,7 +149,7 @@ void sub_graphics_get(float x1, float y1, float x2, float y2, byte_element_struc
         std::swap(py1, py2);
     }
     if (!(flags & GET_OFF_PAGE) && !(on_page(page, px1, py1) && on_page(page, px2, py2))) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
 
@@ -160,11 +160,11 @@ void sub_graphics_get(float x1, float y1, float x2, float y2, byte_element_struc
     // a header that describes another image; it is refused like one too large for the view.
     const int64_t width_field = image_width_field(bits, w);
     if (width_field > image_field_limit || h > image_field_limit) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (view == nullptr || image_block_bytes(bits, w, h) > view->length) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
 

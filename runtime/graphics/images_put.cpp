@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/graphics/images.h"
 #include "runtime/screen/screen.h"
@@ -155,12 +155,12 @@ void put_rows(img_struct* page, const put_plan& plan) {
 
 void sub_graphics_put(float x, float y, byte_element_struct* view, int32_t action, uint32_t key,
                       int32_t flags) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     img_struct* page = screen.write_page;
     if (page->text || !image_depth_supported(page->bits_per_pixel)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (flags & PUT_STEP) {
@@ -173,7 +173,7 @@ void sub_graphics_put(float x, float y, byte_element_struct* view, int32_t actio
     const int64_t py = pixel_y_of(page, y);
 
     if (view == nullptr || view->length < image_header_bytes) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     const uint8_t* in = reinterpret_cast<const uint8_t*>(view->address);
@@ -182,7 +182,7 @@ void sub_graphics_put(float x, float y, byte_element_struct* view, int32_t actio
     const int32_t bits = page->bits_per_pixel;
     const int64_t w = image_width_of_field(bits, width_field);
     if (w < 0) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
 
@@ -192,12 +192,12 @@ void sub_graphics_put(float x, float y, byte_element_struct* view, int32_t actio
         const bool on_page =
             w > 0 && h > 0 && px >= 0 && py >= 0 && px + w <= page->width && py + h <= page->height;
         if (!on_page) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
     }
     if (image_block_bytes(bits, w, h) > view->length) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (action < PUT_ACTION_XOR || action > PUT_ACTION_XOR_ALSO) {

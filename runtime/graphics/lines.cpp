@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 // The nearest integer of a clipped edge crossing: the double goes to single precision first.
 int32_t round_crossing(double value) {
-    return round_to_pixel(static_cast<float>(value));
+    return round_half_even_i32(static_cast<float>(value));
 }
 
 // Moves the end point (x, y) that lies outside the rectangle onto the first edge its segment
@@ -165,12 +165,12 @@ void vx32_line(float x1, float y1, float x2, float y2, uint32_t col, uint32_t st
 
 void sub_line(float x1, float y1, float x2, float y2, uint32_t col, int32_t bf, uint32_t style,
               int32_t passed) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     img_struct* page = screen.write_page;
     if (page->text) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (passed & LINE_FIRST_POINT) {

@@ -1,17 +1,17 @@
 // WINDOW: the logical coordinate system of the output page, mapped onto its viewport.
 #include <utility>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
 
 void vxg_sub_window(float x1, float y1, float x2, float y2, int32_t passed) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     img_struct* page = screen.write_page;
     if (page->text || ((passed & WINDOW_SCREEN) && !(passed & WINDOW_COORDINATES))) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     // The last point stays where it is on the page; only its logical name changes.
@@ -27,7 +27,7 @@ void vxg_sub_window(float x1, float y1, float x2, float y2, int32_t passed) {
     const float last_y = static_cast<float>(page->height - 1);
     if (passed & WINDOW_COORDINATES) {
         if (x1 == x2 || y1 == y2) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
         if (x1 > x2) {

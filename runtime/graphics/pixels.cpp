@@ -1,5 +1,5 @@
 // Single pixels: storing and reading one pixel, and the PSET and PRESET statements.
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
 
@@ -24,12 +24,12 @@ uint32_t blend(uint32_t dst, uint32_t src) {
 }
 
 void pset_or_preset(float x, float y, uint32_t col, int32_t passed, bool preset) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     img_struct* page = screen.write_page;
     if (page->mode == 0) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (passed & PSET_STEP) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/strings/strings.h"
 
@@ -14,7 +14,7 @@ constexpr auto input_poll_interval = std::chrono::milliseconds(10);
 }  // namespace
 
 vxs* vxs_inkey() {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return vxs_new(0, 1);
     }
     vxs* result = vxs_new(2, 1);
@@ -32,17 +32,17 @@ vxs* vxs_inkey() {
 
 vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
     (void)file_number;
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return vxs_new(0, 1);
     }
     if ((passed & 1) != 0) {
         // No numbered file can be open for reading here, so every file number is a bad one.
-        error(52);
+        error(bad_file_name_or_number);
         return vxs_new(0, 1);
     }
     vxs* result = vxs_new(n < 0 ? 0 : n, 1);
     if (n < 0) {
-        error(52);
+        error(bad_file_name_or_number);
         return result;
     }
     int32_t count = 0;
@@ -62,7 +62,7 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
             break;
         }
         if (frame.vxevent.load() != 0) {
-            evnt(0);
+            frame_event_check(0);
         }
         std::this_thread::sleep_for(input_poll_interval);
     }
@@ -70,12 +70,12 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
 }
 
 void sub__keyclear(int32_t which, int32_t passed) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     bool given = (passed & 1) != 0;
     if (given && (which < 1 || which > 3)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     std::lock_guard<std::mutex> lock(keyboard.key_lock);

@@ -35,7 +35,7 @@ inline constexpr uint32_t key_code_break = 100318;
 inline constexpr uint32_t key_code_scroll_lock_state = 200011;  // held while Scroll Lock is on
 inline constexpr uint32_t key_code_insert_state = 200012;       // held while Insert mode is on
 
-// The modifier state handed to the plain callback functions (the window library's bit values).
+// The modifier bits that come with a character to the key sink.
 inline constexpr int32_t key_modifier_shift = 1;
 inline constexpr int32_t key_modifier_ctrl = 2;
 inline constexpr int32_t key_modifier_alt = 4;
@@ -59,105 +59,34 @@ inline constexpr uint32_t shift_state_address_1 = 0x417;
 inline constexpr uint32_t shift_state_address_2 = 0x418;
 inline constexpr uint32_t shift_state_address_3 = 0x496;
 
-// A function-key string. The window thread reads it while the program thread may move string
-// bytes, so it lives here, in storage of its own that never moves, not in the string area.
-inline constexpr int32_t key_string_capacity = 15;
-struct function_key_string {
-    uint8_t assigned = 0;  // 0 until the first KEY n, text
-    int32_t length = 0;
-    uint8_t data[key_string_capacity] = {};
-};
-
-// One entry of the event-key table, indexed by KEY number: 1..10 F1..F10, 11..14 Up, Left,
-// Right, Down, 15..29 user-defined keys, 30 and 31 F11 and F12.
-struct onkey_entry {
-    uint32_t handler = 0;  // non-zero when an ON KEY handler is set
-    uint64_t handler_arg = 0;
-    uint8_t state = 0;    // ON KEY state
-    uint8_t pending = 0;  // undelivered events
-    uint32_t keycode = 0;
-    uint32_t alt_keycode = 0;
-    uint8_t user_scan = 0;
-    uint8_t user_flags = 0;
-    function_key_string key_string;
-};
-
-// Everything the keyboard remembers between key events. Key events arrive on the window thread
-// (and the lock-key follow-up on the main-loop thread); they are serialised by `key_lock`, which
-// the program thread also takes to change function-key strings or to read the queues. The
-// keyboard buffer itself lives in emulated memory and needs no lock between its one producer
-// (key events) and its one consumer (the program thread): see key_buffer.cpp. The state costs
-// about 70 KB, most of it the key-hit queue; nothing in it is allocated per key.
-struct keyboard_state {
-    std::mutex key_lock;
-
-    // Keys that are down, each once, in press order, with the binding value each was pressed
-    // with. The caller of a key-down may set `bindkey` first; the key-down takes it and resets it.
-    static constexpr int32_t keyheld_initial_size = 64;
-    std::vector<uint32_t> keyheld_buffer = std::vector<uint32_t>(keyheld_initial_size, 0);
-    std::vector<int64_t> keyheld_bind = std::vector<int64_t>(keyheld_initial_size, 0);
-    int32_t keyheld_n = 0;
-    int32_t keyheld_size = keyheld_initial_size;
-    int64_t bindkey = 0;
-
-    std::array<onkey_entry, 32> onkey{};
-
-    // Codes whose release is swallowed; a cleared slot holds 0.
-    std::array<uint32_t, 256> keyup_mask{};
-    int32_t keyup_mask_last = -1;
-
-    // Key presses (code) and releases (negated code) in the low 32 bits; bit 32 marks a keypad key.
-    static constexpr uint32_t keyhit_size = 8192;
-    std::array<uint64_t, keyhit_size> keyhit{};
-    uint32_t keyhit_next = 0;
-    uint32_t keyhit_nextfree = 0;
-
-    // Raw scan codes: a press appends its scan code, a release scan code + 128.
-    std::array<uint8_t, 256> port60h_event{};
-    int32_t port60h_events = 0;
-
-    // A key press ends a SLEEP wait.
-    std::atomic<int32_t> sleep_break{0};
-
-    // Set while the bytes of a function-key string are being typed.
-    uint8_t injecting = 0;
-    // Whether Insert was already down when its press arrived (Insert mode toggles on a new press).
-    uint8_t insert_was_held = 0;
-
-    // Cleared while the window has no input focus (see `key_window_focus`).
-    std::atomic<int32_t> window_has_focus{1};
-
-    // The function-key line on the bottom row.
-    int32_t key_display = 0;
-    int32_t key_display_state = 0;
-    int32_t key_display_redraw = 0;
-};
-
-extern keyboard_state keyboard;
-
 // Resets the keyboard state: empty buffer, queues and held keys, the event-key codes filled in.
 void keyboard_init();
 
-// Start-up step: held keys and lock states taken from the operating system (runtime/platform).
+// Start-up step: held keys and lock states as the window system reports them.
 void keyboard_seed_from_platform();
 // Main-loop step: follow the operating system's lock states.
 void keyboard_follow_lock_states();
 
-// The window thread's key callbacks.
-void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
-void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
-void GLUT_SPECIAL_FUNC(int key, int x, int y);
-void GLUT_SPECIALUP_FUNC(int key, int x, int y);
-// The window's entry callback, which the window layer turns into the keyboard focus: entered
-// when the focus comes, left when it goes.
-void GLUT_ENTRY_FUNC(int state);
+// ---- The key sink ----
+// The window backend hands every key to the input model here. A character comes as the keyboard
+// typed it (Ctrl+letter as its control code), with the modifier bits held; every other key by its
+// special-key number below. `down` is 1 for a press, 0 for a release.
+namespace special_key {
+inline constexpr int32_t f1 = 1, f2 = 2, f3 = 3, f4 = 4, f5 = 5, f6 = 6, f7 = 7, f8 = 8, f9 = 9,
+                         f10 = 10;
+inline constexpr int32_t f11 = 11, f12 = 12;
+inline constexpr int32_t left = 100, up = 101, right = 102, down = 103;
+inline constexpr int32_t page_up = 104, page_down = 105, home = 106, end = 107, insert = 108;
+inline constexpr int32_t shift_l = 112, shift_r = 113, ctrl_l = 114, ctrl_r = 115, alt_l = 116,
+                         alt_r = 117;
+}  // namespace special_key
+void key_sink_character(int32_t key, int32_t down, int32_t modifiers);
+void key_sink_special(int32_t key, int32_t down);
 
-// What the callbacks do once they know the modifier state (key_modifier_* bits); plain C++.
-void GLUT_key_ascii(int32_t key, int32_t down, int32_t modifiers);
-void GLUT_key_special(int32_t key, int32_t down);
-
-// Keys freeglut does not report (Pause, Break), delivered by runtime/platform: kind 1 = key down,
-// 2 = key up.
+// Keys the window library does not report (Pause, Break), delivered by the window backend's hooks:
+// the kind says which.
+inline constexpr int32_t custom_event_key_down = 1;
+inline constexpr int32_t custom_event_key_up = 2;
 void vexa_custom_event(int32_t kind, uint32_t key_code);
 
 // ---- Key events (each takes the key-event lock) ----

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
@@ -118,12 +118,12 @@ void draw_function_key_line() {
 }  // namespace
 
 void key_assign(int32_t n, vxs* text) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (is_function_key_number(n)) {
         if (text->length > key_string_capacity) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
         {
@@ -155,7 +155,7 @@ void key_assign(int32_t n, vxs* text) {
         }
         return;
     }
-    error(5);
+    error(illegal_function_call);
 }
 
 void key_update() {
@@ -170,7 +170,7 @@ void key_update() {
 }
 
 void key_on() {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     keyboard.key_display = 1;
@@ -178,7 +178,7 @@ void key_on() {
 }
 
 void key_off() {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     keyboard.key_display = 0;
@@ -187,7 +187,7 @@ void key_off() {
 
 // Prints "F1 text" .. "F12 text", one key a line, on the output page.
 void key_list() {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     for (int32_t i = 0; i < 12; ++i) {

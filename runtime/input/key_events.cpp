@@ -6,9 +6,10 @@
 // locking entry points. The held keys, the shift state and the queues are in key_state.cpp.
 #include <atomic>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
 
 namespace {
 
@@ -348,9 +349,9 @@ void vexa_custom_event(int32_t kind, uint32_t key_code) {
     if (key_code != key_code_pause && key_code != key_code_break) {
         return;
     }
-    if (kind == 1) {
+    if (kind == custom_event_key_down) {
         keydown_vk(key_code);
-    } else if (kind == 2) {
+    } else if (kind == custom_event_key_up) {
         keyup_vk(key_code);
     }
 }

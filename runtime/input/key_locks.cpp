@@ -4,8 +4,8 @@
 #include "runtime/platform/platform.h"
 
 void keyboard_seed_from_platform() {
-    platform_lock_states locks = platform_query_lock_states();
-    platform_held_keys held = platform_query_held_keys();
+    platform_lock_states locks = platform_lock_states_now();
+    platform_held_keys held = platform_held_keys_now();
     if (locks.scroll_lock) {
         std::lock_guard<std::mutex> lock(keyboard.key_lock);
         held_key_add(key_code_scroll_lock_state);
@@ -29,7 +29,7 @@ void keyboard_seed_from_platform() {
 }
 
 void keyboard_follow_lock_states() {
-    platform_lock_states locks = platform_query_lock_states();
+    platform_lock_states locks = platform_lock_states_now();
     {
         std::lock_guard<std::mutex> lock(keyboard.key_lock);
         bool held = held_key_index(key_code_scroll_lock_state) >= 0;

@@ -12,7 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
@@ -262,18 +262,18 @@ void finish(input_session& s, int32_t newline) {
 }  // namespace
 
 void vxs_input(int32_t n, int32_t newline) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     const std::vector<uint32_t>& types = line_input.vxs_input_variabletypes;
     const std::vector<void*>& targets = line_input.vxs_input_variableoffsets;
     if (n < 1 || size_t(n) >= types.size() || size_t(n) >= targets.size()) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     for (int32_t i = 1; i <= n; ++i) {
         if (targets[size_t(i)] == nullptr || !known_type(types[size_t(i)])) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
     }
@@ -290,12 +290,12 @@ void vxs_input(int32_t n, int32_t newline) {
     // A copy is the handle of a surface slot (-2 or below); -1 means it could not be made.
     s.before_copy = func__copyimage(s.page_handle, 0, 0);
     if (s.before_copy >= -1) {
-        error(516);
+        error(out_of_memory_input_before_copy);
         return;
     }
     s.work_copy = func__copyimage(s.page_handle, 0, 0);
     if (s.work_copy >= -1) {
-        error(517);
+        error(out_of_memory_input_work_copy);
         return;
     }
     s.start_x = s.page->cursor_x;

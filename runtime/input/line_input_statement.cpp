@@ -1,12 +1,12 @@
 // The INPUT statement as the program body writes it: the prompt, the target tables, the line
 // input, and the end of the program when it is being stopped meanwhile.
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
 void input_statement(vxs* prompt, int32_t flags, std::initializer_list<input_target> targets) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (prompt != nullptr) {
@@ -26,6 +26,6 @@ void input_statement(vxs* prompt, int32_t flags, std::initializer_list<input_tar
     vxs_input(static_cast<int32_t>(targets.size()), (flags & input_no_line_end) ? 0 : 1);
     // The input gave up waiting because the program is ending: it ends here, at this statement.
     if (frame.stop_program.load() != 0) {
-        end();
+        frame_park();
     }
 }

@@ -2,7 +2,7 @@
 // and UBOUND.
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 
 namespace {
@@ -42,7 +42,7 @@ uint64_t array_check(uint64_t offset, uint64_t count) {
     if (offset < count) {
         return offset;
     }
-    error(9);
+    error(subscript_out_of_range);
     return 0;
 }
 
@@ -60,7 +60,7 @@ array_descriptor* array_place_cmem(int32_t n, const array_bounds* bounds, int32_
     // lowest dynamic block; the checks come before anything is written there.
     uint8_t* start = memory.cmem_static_pointer;
     if (bytes > 65536 || rounded > memory.cmem_dynamic_base - start) {
-        error(257);
+        error(out_of_memory_for_arrays);
         return nullptr;
     }
     memory.cmem_static_pointer = start + rounded;
@@ -103,7 +103,7 @@ int32_t array_varseg(const array_descriptor* a) {
 
 int64_t func_lbound(const array_descriptor* a, int32_t d, int32_t n) {
     if (!valid_dimension(a, d, n)) {
-        error(9);
+        error(subscript_out_of_range);
         return 0;
     }
     return array_dim(a, d, n).lbound;
@@ -111,7 +111,7 @@ int64_t func_lbound(const array_descriptor* a, int32_t d, int32_t n) {
 
 int64_t func_ubound(const array_descriptor* a, int32_t d, int32_t n) {
     if (!valid_dimension(a, d, n)) {
-        error(9);
+        error(subscript_out_of_range);
         return 0;
     }
     const array_dimension& dim = array_dim(a, d, n);

@@ -2,7 +2,7 @@
 // bounds the area the static arrays may grow into.
 #include <new>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 
 namespace {
@@ -26,7 +26,7 @@ uint8_t* dynamic_top() {
 
 uint8_t* cmem_dynamic_malloc(uint32_t size) {
     if (size > 65536) {
-        error(505);
+        error(out_of_memory_dynamic_block_size);
         return nullptr;
     }
     if (size == 0) {
@@ -46,7 +46,7 @@ uint8_t* cmem_dynamic_malloc(uint32_t size) {
     }
     const bool lowest = below == nullptr;
     if (lowest && top - memory.cmem_static_pointer < static_cast<ptrdiff_t>(rounded)) {
-        error(506);
+        error(out_of_memory_dynamic_area);
         return nullptr;
     }
 
@@ -55,7 +55,7 @@ uint8_t* cmem_dynamic_malloc(uint32_t size) {
         index = memory.cmem_dynamic_free_list[--memory.cmem_dynamic_free_link];
     } else {
         if (memory.cmem_dynamic_next_link >= cmem_dynamic_link_records || !link_table_ready()) {
-            error(507);
+            error(out_of_memory_dynamic_links);
             return nullptr;
         }
         index = memory.cmem_dynamic_next_link++;

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 
@@ -98,7 +98,7 @@ void gfs_close_all_files() {
 }
 
 void sub_close(int32_t file_number, int32_t passed) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (passed == 0) {

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 
@@ -34,13 +34,13 @@ size_t read_fully(int fd, uint8_t* to, size_t length) {
 }  // namespace
 
 void sub_bload(vxs* name, int32_t offset, int32_t passed) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     uint32_t given_offset = 0;
     if (passed != 0) {
         if (offset < -65536 || offset > 65535) {
-            error(6);
+            error(overflow);
             return;
         }
         given_offset = static_cast<uint32_t>(offset) & 0xFFFF;
@@ -50,18 +50,18 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
     try {
         path = filepath_fix_directory(name);
     } catch (const std::bad_alloc&) {
-        error(7);
+        error(out_of_memory);
         return;
     }
     unique_fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
-        error(53);
+        error(file_not_found);
         return;
     }
     struct stat st = {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fd.close_now();
-        error(54);
+        error(bad_file_mode);
         return;
     }
 
@@ -69,7 +69,7 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
     if (read_fully(fd.get(), header, sizeof header) != sizeof header || header[0] != 0xFD) {
         fd.close_now();
         note_load_result(path, false);
-        error(54);
+        error(bad_file_mode);
         return;
     }
     const uint32_t header_segment = header[1] | uint32_t{header[2]} << 8;
@@ -90,7 +90,7 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
     if (start + length > cmem_size) {
         fd.close_now();
         note_load_result(path, false);
-        error(6);
+        error(overflow);
         return;
     }
 
@@ -99,6 +99,6 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
     note_load_result(path, arrived == length);
     if (arrived != length) {
         // What did arrive stays in memory.
-        error(54);
+        error(bad_file_mode);
     }
 }

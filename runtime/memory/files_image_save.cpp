@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 
@@ -22,7 +22,7 @@ namespace {
 // A failed write is "Disk full" when the file system ran out of room or quota, else "Device I/O
 // error".
 int32_t write_failure_code(int err) {
-    return err == ENOSPC || err == EDQUOT ? 61 : 57;
+    return err == ENOSPC || err == EDQUOT ? disk_full : device_io_error;
 }
 
 struct image_bytes {
@@ -53,7 +53,7 @@ int32_t write_temporary(unique_fd& fd, const image_bytes& image) {
 }
 
 int32_t rename_failure_code(int err) {
-    return err == ENOSPC || err == EDQUOT ? 61 : err == EIO ? 57 : 64;
+    return err == ENOSPC || err == EDQUOT ? disk_full : err == EIO ? device_io_error : bad_file_name;
 }
 
 // Where a save of `path` that is not there writes: through every symbolic link to the name it
@@ -165,7 +165,7 @@ int32_t create_new(const save_target& target, const image_bytes& image) {
     std::string temporary;
     unique_fd fd(create_temporary(directory_of(target.path), 0666, temporary));
     if (!fd.valid()) {
-        return 64;
+        return bad_file_name;
     }
     int32_t code = write_temporary(fd, image);
     if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
@@ -218,33 +218,33 @@ int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_l
     const image_bytes image{header, header_length, data, length};
     save_target target;
     if (!find_target(path, target) || file_name_of(target.path).empty()) {
-        return 64;
+        return bad_file_name;
     }
     if (!target.exists) {
         remove_abandoned_temporaries(directory_of(target.path));
         return create_new(target, image);
     }
     if (S_ISDIR(target.st.st_mode)) {
-        return 64;
+        return bad_file_name;
     }
     // The file must be one the user may write, as when it is opened to be truncated. Opening
     // never waits for the other end of a pipe.
     unique_fd fd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid() || ::fstat(fd.get(), &target.st) != 0) {
-        return 64;
+        return bad_file_name;
     }
     const bool regular = S_ISREG(target.st.st_mode);
     if (!regular) {
         const int flags = ::fcntl(fd.get(), F_GETFL);
         if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            return 64;
+            return bad_file_name;
         }
         return write_in_place(fd, false, image);
     }
     remove_abandoned_temporaries(directory_of(target.path));
     // Continuing after a load that failed must not wipe a file whose contents may be intact.
     if (failed_to_load(target.path) && !keep_damaged_copy(target.path)) {
-        return 64;
+        return bad_file_name;
     }
     if (target.st.st_nlink == 1) {
         bool replaced = false;
@@ -258,11 +258,11 @@ int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_l
 }
 
 void sub_bsave(vxs* name, int32_t offset, int32_t length) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (offset < -65536 || offset > 65535 || length < -65536 || length > 65536) {
-        error(6);
+        error(overflow);
         return;
     }
     const uint32_t block_offset = static_cast<uint32_t>(offset) & 0xFFFF;
@@ -272,7 +272,7 @@ void sub_bsave(vxs* name, int32_t offset, int32_t length) {
     const size_t start = segment_start + block_offset;
     // The block must lie wholly inside emulated memory; otherwise nothing is written at all.
     if (start + block_length > cmem_size) {
-        error(6);
+        error(overflow);
         return;
     }
 
@@ -293,7 +293,7 @@ void sub_bsave(vxs* name, int32_t offset, int32_t length) {
         code = save_file_bytes(filepath_fix_directory(name), header, 7, memory.cmem + start,
                                block_length);
     } catch (const std::bad_alloc&) {
-        code = 7;
+        code = out_of_memory;
     }
     if (code != 0) {
         error(code);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/strings/rounding.h"
+
 struct vxs;
 
 // Segment S and offset O always denote byte S * 16 + O; every segment:offset pair lies inside.
@@ -80,8 +82,11 @@ extern memory_state memory;
 
 // Resets the emulated memory and the static heap to their start-up state: `cmem` zeroed, the
 // emulated stack lowered by 8 over `nothingvalue`, DEF SEG at segment 0x0050, a fresh 1 MiB static
-// heap, no dynamic blocks and no editor arrays placed.
+// heap, no dynamic blocks. Everything placed in memory before goes with it.
 void memory_init();
+// A program that keeps descriptors of arrays it placed in emulated memory installs a hook that
+// `memory_init` calls to forget them, since a reset takes the arrays with it.
+void memory_set_reset_hook(void (*forget)());
 
 // ---- Static heap ----
 
@@ -164,21 +169,16 @@ array_descriptor* array_place_cmem(int32_t n, const array_bounds* bounds, int32_
 // static heap, zeroed, flags 3.
 array_descriptor* array_place_static(int32_t n, const array_bounds* bounds, int32_t element_size);
 
-// The integer a subscript stands for: integers as they are; singles rounded to nearest in the
-// current rounding mode (the program runs with ties to even, so 2.5 -> 2 and 3.5 -> 4), and, as the
-// processor's single-to-integer conversion does, any value outside the 32-bit range (or NaN)
-// becomes -2147483648, which then fails the bounds check.
+// The integer a subscript stands for: integers as they are; floating values rounded to nearest
+// with ties to even, any value outside the 32-bit range (or NaN) becoming -2147483648, which then
+// fails the bounds check.
 template <typename T>
     requires std::integral<T> || std::floating_point<T>
 inline int64_t array_index(T value) {
     if constexpr (std::integral<T>) {
         return static_cast<int64_t>(value);
     } else {
-        const double rounded = std::nearbyint(static_cast<double>(value));
-        if (!(rounded >= -2147483648.0 && rounded < 2147483648.0)) {
-            return INT32_MIN;
-        }
-        return static_cast<int64_t>(rounded);
+        return round_half_even_i32(static_cast<double>(value));
     }
 }
 
@@ -216,19 +216,6 @@ int64_t func_ubound(const array_descriptor* a, int32_t d, int32_t n);
 
 // VARPTR$: a temporary 3-byte string of the type code and the offset, low byte first.
 vxs* func_varptr_helper(uint8_t type, uint16_t offset);
-
-// ---- The editor's arrays ----
-
-// SPRITES: single (0..32, 0..63), 64 image blocks of 132 bytes, in conventional memory.
-extern array_descriptor* __ARRAY_SINGLE_SPRITES;
-// LEVELS: 16-bit integer (0..60, 0..16, 0..12); each cell keeps the 61 level values side by side.
-extern array_descriptor* __ARRAY_INTEGER_LEVELS;
-// DEFSPR: single (0..32), the 132-byte block under the cursor, in the static heap.
-extern array_descriptor* __ARRAY_SINGLE_DEFSPR;
-
-// Places the editor's three arrays as its start-up does, in the order SPRITES, LEVELS, DEFSPR;
-// each one only while its descriptor global is still unset, so a second call changes nothing.
-void place_editor_arrays();
 
 // ---- Memory-image files and file handles ----
 
@@ -269,6 +256,11 @@ struct files_state {
     int32_t vwatch = -1;
     std::vector<char> path_buffer;
     std::vector<std::string> failed_loads;
+
+    // The handles own open descriptors: the tables are never copied.
+    files_state() = default;
+    files_state(const files_state&) = delete;
+    files_state& operator=(const files_state&) = delete;
 };
 
 extern files_state files;

@@ -1,23 +1,29 @@
 // The one memory model of the run and its start-up state.
 #include <memory>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 
 memory_state memory;
 
-array_descriptor* __ARRAY_SINGLE_SPRITES = nullptr;
-array_descriptor* __ARRAY_INTEGER_LEVELS = nullptr;
-array_descriptor* __ARRAY_SINGLE_DEFSPR = nullptr;
+namespace {
+
+void (*forget_placed)() = nullptr;
+
+}  // namespace
+
+void memory_set_reset_hook(void (*forget)()) {
+    forget_placed = forget;
+}
 
 void memory_init() {
     // Reconstructing the state zeroes `cmem` and releases every static-heap block and the dynamic
     // link table of an earlier run; the descriptors that lived there go with them.
     std::destroy_at(&memory);
     std::construct_at(&memory);
-    __ARRAY_SINGLE_SPRITES = nullptr;
-    __ARRAY_INTEGER_LEVELS = nullptr;
-    __ARRAY_SINGLE_DEFSPR = nullptr;
+    if (forget_placed != nullptr) {
+        forget_placed();
+    }
 
     memory.dblock = memory.cmem + cmem_dblock_offset;
     memory.defseg = memory.dblock;
@@ -33,7 +39,7 @@ void memory_init() {
 
     uint8_t* block = static_cast<uint8_t*>(std::calloc(mem_static_initial_size, 1));
     if (block == nullptr) {
-        error(504);
+        error(out_of_memory_static_heap);
         return;
     }
     memory.mem_static_blocks.emplace_back(block);

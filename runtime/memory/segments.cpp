@@ -1,5 +1,5 @@
 // DEF SEG, PEEK and POKE: byte access to emulated memory through the current segment.
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 
 namespace {
@@ -13,7 +13,7 @@ bool in_word_range(int32_t value) {
 }  // namespace
 
 void sub_defseg(int32_t segment, int32_t passed) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (passed == 0) {
@@ -21,7 +21,7 @@ void sub_defseg(int32_t segment, int32_t passed) {
         return;
     }
     if (!in_word_range(segment)) {
-        error(6);
+        error(overflow);
         return;
     }
     memory.defseg = memory.cmem + (static_cast<uint32_t>(segment) & 0xFFFF) * 16;
@@ -29,18 +29,18 @@ void sub_defseg(int32_t segment, int32_t passed) {
 
 int32_t func_peek(int32_t offset) {
     if (!in_word_range(offset)) {
-        error(6);
+        error(overflow);
         return 0;
     }
     return memory.defseg[static_cast<uint32_t>(offset) & 0xFFFF];
 }
 
 void sub_poke(int32_t offset, int32_t value) {
-    if (frame.new_error != 0) {
+    if (error_pending()) {
         return;
     }
     if (!in_word_range(offset)) {
-        error(6);
+        error(overflow);
         return;
     }
     memory.defseg[static_cast<uint32_t>(offset) & 0xFFFF] = static_cast<uint8_t>(value);

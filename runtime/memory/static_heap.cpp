@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 
 uint8_t* mem_static_malloc(uint32_t size) {
@@ -22,14 +22,14 @@ uint8_t* mem_static_malloc(uint32_t size) {
     const size_t grown = 2 * memory.mem_static_size + rounded;
     uint8_t* block = static_cast<uint8_t*>(std::calloc(grown, 1));
     if (block == nullptr) {
-        error(504);
+        error(out_of_memory_static_heap);
         return nullptr;
     }
     try {
         memory.mem_static_blocks.emplace_back(block);
     } catch (const std::bad_alloc&) {
         std::free(block);
-        error(504);
+        error(out_of_memory_static_heap);
         return nullptr;
     }
     memory.mem_static_size = grown;

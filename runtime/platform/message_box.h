@@ -1,5 +1,5 @@
-// The modal message box behind gui_alert: a dialog program started without a shell, and the
-// narrow seam through which tests see the box's texts instead of a dialog.
+// The modal message box behind gui_alert: the box the window backend installs, and the narrow
+// seam through which tests see the box's texts instead of a dialog.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,7 @@ using message_box_handler = int32_t (*)(const char* message, const char* title,
 // Passing nullptr restores the real box. Returns the handler that was installed before.
 message_box_handler message_box_set_test_handler(message_box_handler handler);
 
-// Shows the box with the dialog program and waits for the answer. When no box can be shown (no
-// display, no dialog program), the text goes to standard error and the answer is 1, so the
-// program goes on rather than throw away what it holds. A display that goes away while the box is
-// up is no answer: the process ends as it does whenever the display is lost.
-int32_t message_box_show(const char* message, const char* title, const char* buttons);
+// The box itself, which needs the window system: the window backend installs its dialog program
+// when it starts. With none installed the text goes to standard error and the answer is 1, so
+// the program goes on rather than throw away what it holds.
+void message_box_install(message_box_handler show);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
@@ -81,17 +81,17 @@ void clear_graphics_page(img_struct* s, int32_t method, bool method_given, uint3
 }  // namespace
 
 void sub_cls(int32_t method, uint32_t colour, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct* s = screen.write_page;
     const bool colour_given = passed & 2, method_given = passed & 1;
     if (colour_given && s->bytes_per_pixel != 4 && colour > s->pixel_mask) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (method_given && (method < 0 || method > 2)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     const uint32_t background = colour_given ? colour : s->background_color;
@@ -110,7 +110,7 @@ void sub_cls(int32_t method, uint32_t colour, int32_t passed) {
 }
 
 void sub_clsDest(int32_t method, uint32_t colour, int32_t destination, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     if (!(passed & 4)) {
@@ -119,7 +119,7 @@ void sub_clsDest(int32_t method, uint32_t colour, int32_t destination, int32_t p
     }
     img_struct* saved = screen.write_page;
     const int32_t saved_index = screen.write_page_index;
-    const int32_t target = slot_of_handle(destination, 258);
+    const int32_t target = slot_of_handle(destination, invalid_handle);
     if (target == 0) {
         return;
     }

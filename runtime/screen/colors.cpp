@@ -1,5 +1,5 @@
 // COLOR and PALETTE: the output page's colours and palette entries, by mode.
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
@@ -24,7 +24,7 @@ bool bgr6_in_range(uint32_t value) {
 
 void vxg_sub_color(uint32_t fg, uint32_t bg, uint32_t border, int32_t passed) {
     (void)border;
-    if (frame.new_error || passed == 0) {
+    if (error_pending() || passed == 0) {
         return;
     }
     img_struct* s = screen.write_page;
@@ -40,7 +40,7 @@ void vxg_sub_color(uint32_t fg, uint32_t bg, uint32_t border, int32_t passed) {
             // The screen background comes first and stays even when a later argument fails.
             if (has_fg) {
                 if (fg > 15) {
-                    error(5);
+                    error(illegal_function_call);
                     return;
                 }
                 s->palette[0] = standard[fg];
@@ -52,7 +52,7 @@ void vxg_sub_color(uint32_t fg, uint32_t bg, uint32_t border, int32_t passed) {
                 s->palette[3] = standard[odd ? 7 : 6];
             }
             if (has_border) {
-                error(5);
+                error(illegal_function_call);
             }
             return;
         case 2:
@@ -82,7 +82,7 @@ void vxg_sub_color(uint32_t fg, uint32_t bg, uint32_t border, int32_t passed) {
             break;
     }
     if ((has_fg && fg > fg_max) || (has_bg && bg > bg_max) || (has_border && s->mode != 0)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (has_fg) {
@@ -114,7 +114,7 @@ void vxg_sub_color(uint32_t fg, uint32_t bg, uint32_t border, int32_t passed) {
 }
 
 void vxg_palette(int32_t attribute, int32_t colour, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct* s = screen.write_page;
@@ -123,7 +123,7 @@ void vxg_palette(int32_t attribute, int32_t colour, int32_t passed) {
         return;
     }
     if (s->mode == 32 || s->palette == nullptr) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     const uint32_t a = static_cast<uint32_t>(attribute) & 0xFF;
@@ -165,7 +165,7 @@ void vxg_palette(int32_t attribute, int32_t colour, int32_t passed) {
             break;
     }
     if (!ok || a > a_max) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (s->mode == 10) {

@@ -3,6 +3,7 @@
 #include "runtime/screen/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -10,10 +11,12 @@
 #include <immintrin.h>
 #endif
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 
 namespace {
+
+std::atomic<void (*)()> frame_published_hook{nullptr};
 
 // Mode 10 shows four attributes whose palette entries 4..7 pick a pair of colours from this
 // table: the first row in one half of a blink cycle, the second in the other.
@@ -177,13 +180,19 @@ void convert(img_struct& page) {
         display_requests.force_display_update.store(0);
         screen.screen_last_valid.store(1);
         display_frame_publish(slot);
-        window_frame_published();
+        if (void (*hook)() = frame_published_hook.load(); hook != nullptr) {
+            hook();
+        }
     } else {
         display_frame_discard(slot);
     }
 }
 
 }  // namespace
+
+void display_set_frame_published_hook(void (*hook)()) {
+    frame_published_hook.store(hook);
+}
 
 void display() {
     // While this is set a screen rebuild waits for the answer below before it frees any page.

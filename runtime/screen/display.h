@@ -1,10 +1,84 @@
-// Pieces the converter's files share: the frame exchange as the converter sees it and the two
-// kinds of page conversion.
+// Pieces the converter's files share (private to this folder): the frame exchange with its slots
+// and the converter's memory, the exchange as the converter sees it and the two kinds of page
+// conversion.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "runtime/screen/screen.h"
+
+// States of a frame slot.
+inline constexpr int32_t FRAME_FREE = 1;
+inline constexpr int32_t FRAME_WRITING = 2;  // the converter is building a frame in it
+inline constexpr int32_t FRAME_READY = 3;    // finished, not yet taken by the presenter
+inline constexpr int32_t FRAME_SHOWN = 4;    // the presenter draws from it
+
+// One slot of the frame exchange: width x height pixels 0xAARRGGBB, top row first. The pixel
+// buffer keeps its largest size, so the converter allocates only when a frame grows.
+struct frame_slot {
+    std::atomic<int32_t> state{FRAME_FREE};
+    std::atomic<uint64_t> order{0};
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    // What a text frame in this slot shows: its cells and the cursor and blink phase it was
+    // drawn with, so that the next text frame built here redraws only the cells that differ
+    // from its own (converter only). `text_epoch` 0: the pixels are no text frame of the screen.
+    std::vector<uint8_t> text_cells;
+    int32_t text_cursor_x = -1;
+    int32_t text_cursor_y = -1;
+    int32_t text_cursor_phase = -1;
+    int32_t text_blink_phase = -1;
+    uint64_t text_epoch = 0;
+};
+
+inline constexpr int32_t display_frame_slots = 3;
+
+// The presentation: the frame exchange between the converter (main-loop thread) and the presenter
+// (window thread), and the converter's copies of what it converted last. The converter owns a slot
+// while it is FRAME_WRITING, the presenter while it is FRAME_SHOWN; every change of a slot's state
+// happens under `display_frame_lock`, so both sides never pick the same slot. The pixel work itself
+// runs outside the lock.
+struct presentation_state {
+    frame_slot display_frame[display_frame_slots];
+    std::mutex display_frame_lock;
+    std::atomic<uint64_t> display_frame_order_next{1};
+    // Order of the last frame the converter finished or discarded.
+    std::atomic<uint64_t> last_hardware_display_frame_order{0};
+
+    // Size of the frame being built.
+    int32_t x_monitor = 0;
+    int32_t y_monitor = 0;
+
+    // The converter's memory of its last conversion (converter only).
+    std::vector<uint8_t> screen_last;  // text cells as last converted
+    int64_t screen_last_size = 0;
+    uint32_t paldata[256] = {};      // palette as last converted
+    std::vector<uint8_t> pixeldata;  // graphics page bytes as last converted
+    int64_t pixeldatasize = 0;
+    int32_t previous_cursor_x = -1;  // cursor cell of the last text frame, 0-based
+    int32_t previous_cursor_y = -1;
+    int32_t previous_cursor_phase = -1;
+    int32_t previous_blink_phase = -1;
+    int32_t previous_blink_enable = -1;
+    // Advances whenever every cell must be drawn anew (new size, palette or blink mode): a slot
+    // drawn in an earlier epoch is redrawn whole.
+    uint64_t text_epoch = 1;
+
+    // 1: attribute bit 7 blinks and backgrounds are 0..7; 0: bit 7 gives backgrounds 8..15.
+    std::atomic<int32_t> H3C0_blink_enable{1};
+    // While set the converter does nothing.
+    std::atomic<int32_t> screen_hide{0};
+
+    presentation_state() = default;
+    presentation_state(const presentation_state&) = delete;
+    presentation_state& operator=(const presentation_state&) = delete;
+};
+
+extern presentation_state presentation;
 
 // Picks the slot for this run and marks it FRAME_WRITING with the next order number: the oldest
 // ready frame, or rather any free slot. -1 when every slot is taken.

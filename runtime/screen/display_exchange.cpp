@@ -6,10 +6,21 @@
 #include "runtime/screen/screen.h"
 
 presentation_state presentation;
+presenter_state presenter;
 
 void presentation_init() {
     std::destroy_at(&presentation);
     std::construct_at(&presentation);
+    presenter = presenter_state{};
+}
+
+display_frame_view display_frame_shown(int32_t slot) {
+    const frame_slot& s = presentation.display_frame[slot];
+    return {s.pixels.data(), s.width, s.height, s.order.load()};
+}
+
+uint64_t display_frame_last_converted() {
+    return presentation.last_hardware_display_frame_order.load();
 }
 
 int32_t display_frame_claim() {

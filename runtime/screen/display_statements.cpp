@@ -3,11 +3,13 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 
+display_requests_state display_requests;
+
 void sub__display() {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     if (frame.autodisplay.load() == 0) {
@@ -22,7 +24,7 @@ void sub__display() {
 }
 
 void sub__autodisplay() {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     frame.autodisplay.store(1);

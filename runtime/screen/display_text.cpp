@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/display.h"
 #include "runtime/screen/screen.h"
 

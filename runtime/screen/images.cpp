@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
@@ -13,10 +13,10 @@ int32_t func__dest() {
 }
 
 void sub__dest(int32_t handle) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
-    const int32_t slot = slot_of_handle(handle, 258);
+    const int32_t slot = slot_of_handle(handle, invalid_handle);
     if (slot == 0) {
         return;
     }
@@ -29,10 +29,10 @@ int32_t func__source() {
 }
 
 void sub__source(int32_t handle) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
-    const int32_t slot = slot_of_handle(handle, 258);
+    const int32_t slot = slot_of_handle(handle, invalid_handle);
     if (slot == 0) {
         return;
     }
@@ -41,11 +41,11 @@ void sub__source(int32_t handle) {
 }
 
 int32_t func__newimage(int32_t w, int32_t h, int32_t mode, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     if (w < 1 || h < 1) {
-        error(5);
+        error(illegal_function_call);
         return 0;
     }
     const bool mode_given = passed & 1;
@@ -54,7 +54,7 @@ int32_t func__newimage(int32_t w, int32_t h, int32_t mode, int32_t passed) {
         mode = dest->mode;
     } else if (!(mode == 0 || mode == 1 || mode == 2 || (mode >= 7 && mode <= 13) || mode == 32 ||
                  mode == 256)) {
-        error(5);
+        error(illegal_function_call);
         return 0;
     }
     const int32_t i = imgnew(w, h, mode);
@@ -78,15 +78,15 @@ int32_t func__newimage(int32_t w, int32_t h, int32_t mode, int32_t passed) {
 }
 
 int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
-    const int32_t from = slot_of_handle(handle, 258);
+    const int32_t from = slot_of_handle(handle, invalid_handle);
     if (from == 0) {
         return 0;
     }
     if ((passed & 1) && mode != screen.img[from].mode) {
-        error(5);
+        error(illegal_function_call);
         return -1;
     }
     const img_struct& source = screen.img[from];
@@ -121,23 +121,23 @@ int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed) {
 }
 
 void sub__freeimage(int32_t handle, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     int32_t slot = screen.write_page_index;
     if (passed & 1) {
         if (handle >= 0) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
-        slot = slot_of_handle(handle, 258);
+        slot = slot_of_handle(handle, invalid_handle);
         if (slot == 0) {
             return;
         }
     }
     img_struct* s = &screen.img[slot];
     if (s->flags & FLAG_SCREEN_PAGE) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     // Output and input fall back to the visible page rather than to a freed slot.

@@ -1,17 +1,19 @@
 // SCREEN: choosing the screen mode, building its pages, switching the active and visible page;
 // the start-up screen and the rebuild hand-shake with the converter.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
 
-#include "runtime/frame/frame.h"
-#include "runtime/input/input.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
 namespace {
+
+std::atomic<void (*)()> key_line_hook{nullptr};
 
 constexpr int32_t text_screen_pages = 8;
 
@@ -209,15 +211,21 @@ void display_unlock(int32_t taken) {
     }
 }
 
+void screen_set_key_line_hook(void (*redraw)()) {
+    key_line_hook.store(redraw);
+}
+
 void key_line_redraw() {
-    // The line is the keyboard's; it draws nothing unless the program turned it on.
-    keyboard.key_display_redraw = 1;
-    key_update();
+    // The line is the keyboard's: the keyboard installs the redraw, which draws nothing unless
+    // the program turned the line on.
+    if (void (*redraw)() = key_line_hook.load(); redraw != nullptr) {
+        redraw();
+    }
 }
 
 void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page, int32_t,
                 int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     if (screen.width8050switch && !(passed == 1 && mode == 0)) {
@@ -232,14 +240,14 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
         if (mode < 0) {
             const int64_t slot = -static_cast<int64_t>(mode);
             if (slot >= screen.nextimg || !screen.img[slot].valid) {
-                error(258);
+                error(invalid_handle);
                 return;
             }
             supplied = static_cast<int32_t>(slot);
             rebuild = supplied != current;
         } else {
             if ((mode >= 3 && mode <= 6) || mode > 13) {
-                error(5);
+                error(illegal_function_call);
                 return;
             }
             rebuild = current == 0 || screen.img[current].mode != mode ||
@@ -251,11 +259,11 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
     const bool visual_given = (passed & 8) != 0 || active_given;
     const int32_t visual = (passed & 8) ? visual_page : active_page;
     if (active_given && active_page < 0) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (visual_given && visual < 0) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     bool page_switch = false;
@@ -263,7 +271,7 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
     if (!rebuild) {
         if (active_given) {
             validatepage(active_page);
-            if (frame.new_error) {
+            if (error_pending()) {
                 return;
             }
             const img_struct* s = &screen.img[screen.page[active_page]];
@@ -271,7 +279,7 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
         }
         if (visual_given) {
             validatepage(visual);
-            if (frame.new_error) {
+            if (error_pending()) {
                 return;
             }
             visual_switch = &screen.img[screen.page[visual]] != screen.display_page;
@@ -292,7 +300,7 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
             slots[0] = supplied;
         } else if (mode == 0) {
             if (!make_text_pages(previous, slots)) {
-                error(5);
+                error(illegal_function_call);
                 display_unlock(taken);
                 return;
             }
@@ -300,7 +308,7 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
         } else {
             slots[0] = make_graphics_page(mode, previous);
             if (slots[0] == 0) {
-                error(5);
+                error(illegal_function_call);
                 display_unlock(taken);
                 return;
             }
@@ -325,7 +333,7 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
 
     if (active_given) {
         validatepage(active_page);
-        if (frame.new_error) {
+        if (error_pending()) {
             display_unlock(taken);
             return;
         }
@@ -337,16 +345,16 @@ void vxg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
             reset_output_page_text();
             if (active_page != screen.last_active_page && !s->text) {
                 validatepage(screen.last_active_page);
-                if (!frame.new_error) {
+                if (!error_pending()) {
                     page_state_block_copy(s, &screen.img[screen.page[screen.last_active_page]]);
                 }
             }
             screen.last_active_page = active_page;
         }
     }
-    if (visual_given && !frame.new_error) {
+    if (visual_given && !error_pending()) {
         validatepage(visual);
-        if (!frame.new_error) {
+        if (!error_pending()) {
             const int32_t slot = screen.page[visual];
             if (&screen.img[slot] != screen.display_page) {
                 screen.display_page = &screen.img[slot];

@@ -1,12 +1,12 @@
 // PCOPY: one surface's memory onto another of the same shape.
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
 void sub_pcopy(int32_t source, int32_t destination) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     const img_struct* from = surface_of_handle(source, 5);
@@ -21,7 +21,7 @@ void sub_pcopy(int32_t source, int32_t destination) {
     if (from->bytes_per_pixel != to->bytes_per_pixel || from->width != to->width ||
         from->height != to->height ||
         (from->bytes_per_pixel == 1 && from->pixel_mask > to->pixel_mask)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     std::memmove(to->data, from->data,

@@ -1,10 +1,10 @@
 // Where the frame lands in the window: the destination rectangle, its scale, filtering and
 // letterbox bars for the full-screen setting in force. Plain arithmetic, no drawing.
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 
 void prepare_environment_2d() {
-    presentation_state& p = presentation;
+    presenter_state& p = presenter;
     const int32_t setting = display_requests.full_screen.load();
     const bool scaling = setting >= 1 || p.resize_auto > 0;
     const bool square_pixels = setting == 2;

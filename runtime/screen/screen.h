@@ -154,18 +154,39 @@ struct screen_state {
 
 extern screen_state screen;
 
+// The screen asks for the function-key line on the bottom row to be drawn again whenever it
+// clears or rebuilds the rows under it. The line is the keyboard's: it installs the redraw.
+void screen_set_key_line_hook(void (*redraw)());
+
 // Start-up screen: mode 0, the 80x25 text page in emulated memory, blank, cursor hidden.
 void screen_init();
 
 // The converter: turns the visible page into a 32-bit frame (main-loop thread).
 void display();
 
-// The presenter's window callbacks (window thread).
-void GLUT_DISPLAY_REQUEST();
-void GLUT_RESHAPE_FUNC(int width, int height);
-// Draws and swaps one black frame so that the GL driver has built its drawing code before the
-// first real frame (window thread, before the event loop starts).
-void present_warm_up();
+// Called by the converter after it has published a frame, so that a presenter waiting in its
+// pacing sleep presents the frame at once. The window backend installs it when it makes the
+// window; without a window nothing is installed and nothing waits.
+void display_set_frame_published_hook(void (*hook)());
+
+// What the program and the keys ask of the window image: the full-screen setting, its
+// smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
+// full-screen key, consumed by the converter and the presenter.
+struct display_requests_state {
+    std::atomic<int32_t> full_screen{0};       // 0 windowed, 1 stretched, 2 square pixels
+    std::atomic<int32_t> full_screen_set{-1};  // pending setting, -1 when none
+    std::atomic<int32_t> fullscreen_smooth{0};
+    std::atomic<int32_t> fullscreen_allowedmode{0};
+    std::atomic<int32_t> fullscreen_allowedsmooth{0};
+    std::atomic<int32_t> force_display_update{0};
+    // Converter runs counted by the main loop (whether or not it converted); bit 3 is the blink
+    // phase.
+    std::atomic<uint32_t> frame{0};
+    // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
+    std::atomic<int32_t> framebufferobjects_supported{0};
+};
+
+extern display_requests_state display_requests;
 
 // ---- Surface management ----
 int32_t newimg();            // takes a slot and marks it valid; 0 after error 502
@@ -277,72 +298,30 @@ void print_statement(std::initializer_list<print_item> items);
 
 #include <mutex>
 
-// States of a frame slot.
-inline constexpr int32_t FRAME_FREE = 1;
-inline constexpr int32_t FRAME_WRITING = 2;  // the converter is building a frame in it
-inline constexpr int32_t FRAME_READY = 3;    // finished, not yet taken by the presenter
-inline constexpr int32_t FRAME_SHOWN = 4;    // the presenter draws from it
+// ---- The frame source: the presenter's side of the frame exchange ----
 
-// One slot of the frame exchange: width x height pixels 0xAARRGGBB, top row first. The pixel
-// buffer keeps its largest size, so the converter allocates only when a frame grows.
-struct frame_slot {
-    std::atomic<int32_t> state{FRAME_FREE};
-    std::atomic<uint64_t> order{0};
-    std::vector<uint32_t> pixels;
+// The presenter's pick of the frame to draw (slot selection of the window thread): the newest
+// ready frame newer than the one shown becomes the one shown and every older finished frame is
+// freed. Returns the slot to draw, or -1 when no frame exists; `newly_shown` tells whether it
+// changed.
+int32_t display_frame_take(bool* newly_shown);
+
+// The frame in a slot the presenter has taken: width x height pixels 0xAARRGGBB, top row first,
+// and its order number. It stays put until the presenter takes another.
+struct display_frame_view {
+    const uint32_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
-    // What a text frame in this slot shows: its cells and the cursor and blink phase it was
-    // drawn with, so that the next text frame built here redraws only the cells that differ
-    // from its own (converter only). `text_epoch` 0: the pixels are no text frame of the screen.
-    std::vector<uint8_t> text_cells;
-    int32_t text_cursor_x = -1;
-    int32_t text_cursor_y = -1;
-    int32_t text_cursor_phase = -1;
-    int32_t text_blink_phase = -1;
-    uint64_t text_epoch = 0;
+    uint64_t order = 0;
 };
+display_frame_view display_frame_shown(int32_t slot);
+// Order of the last frame the converter finished or discarded.
+uint64_t display_frame_last_converted();
 
-inline constexpr int32_t display_frame_slots = 3;
-
-// The presentation: the frame exchange between the converter (main-loop thread) and the presenter
-// (window thread), the converter's copies of what it converted last, and the presenter's window
-// geometry. The converter owns a slot while it is FRAME_WRITING, the presenter while it is
-// FRAME_SHOWN; every change of a slot's state happens under `display_frame_lock`, so both sides
-// never pick the same slot. The pixel work itself runs outside the lock.
-struct presentation_state {
-    frame_slot display_frame[display_frame_slots];
-    std::mutex display_frame_lock;
-    std::atomic<uint64_t> display_frame_order_next{1};
-    // Order of the last frame the converter finished or discarded, and its value when the
-    // presenter last drew: while the two agree and nothing else changed, nothing is redrawn.
-    std::atomic<uint64_t> last_hardware_display_frame_order{0};
-    std::atomic<uint64_t> last_rendered_hardware_display_frame_order{0};
-
-    // Size of the frame being built.
-    int32_t x_monitor = 0;
-    int32_t y_monitor = 0;
-
-    // The converter's memory of its last conversion (converter only).
-    std::vector<uint8_t> screen_last;  // text cells as last converted
-    int64_t screen_last_size = 0;
-    uint32_t paldata[256] = {};      // palette as last converted
-    std::vector<uint8_t> pixeldata;  // graphics page bytes as last converted
-    int64_t pixeldatasize = 0;
-    int32_t previous_cursor_x = -1;  // cursor cell of the last text frame, 0-based
-    int32_t previous_cursor_y = -1;
-    int32_t previous_cursor_phase = -1;
-    int32_t previous_blink_phase = -1;
-    int32_t previous_blink_enable = -1;
-    // Advances whenever every cell must be drawn anew (new size, palette or blink mode): a slot
-    // drawn in an earlier epoch is redrawn whole.
-    uint64_t text_epoch = 1;
-
-    // 1: attribute bit 7 blinks and backgrounds are 0..7; 0: bit 7 gives backgrounds 8..15.
-    std::atomic<int32_t> H3C0_blink_enable{1};
-    // While set the converter does nothing.
-    std::atomic<int32_t> screen_hide{0};
-
-    // The presenter (window thread only): the frame shown and where it lands in the window.
+// The presenter's window geometry (window thread only): the frame shown and where it lands in the
+// window, and the window's sizing. `prepare_environment_2d` computes the placement, plain C++ that
+// runs without a window.
+struct presenter_state {
     int32_t environment_2d__screen_width = 0;
     int32_t environment_2d__screen_height = 0;
     int32_t environment__window_width = 640;
@@ -371,24 +350,18 @@ struct presentation_state {
     int32_t os_resize_event = 0;
     int32_t resize_auto = 0;
 
-    presentation_state() = default;
-    presentation_state(const presentation_state&) = delete;
-    presentation_state& operator=(const presentation_state&) = delete;
+    // Order of the converted frame the presenter last drew: while it is the last converted and
+    // nothing else changed, nothing is redrawn.
+    uint64_t last_rendered_hardware_display_frame_order = 0;
 };
 
-extern presentation_state presentation;
+extern presenter_state presenter;
 
 // Back to the start-up state: every slot free and empty, nothing converted yet, the window
 // 640x400 and windowed.
 void presentation_init();
 
-// The presenter's pick of the frame to draw (slot selection of the window thread): the newest
-// ready frame newer than the one shown becomes FRAME_SHOWN and every older finished frame is
-// freed. Returns the slot to draw, or -1 when no frame exists; `newly_shown` tells whether it
-// changed.
-int32_t display_frame_take(bool* newly_shown);
-
-// Places the frame (`environment_2d__screen_width` x `..._height`) in the window
+// Places the frame (`environment_2d__screen_width` x `..._height` of `presenter`) in the window
 // (`environment__window_width` x `..._height`) for the full-screen setting in force.
 void prepare_environment_2d();
 // 1: orthographic 2D drawing, one unit per window pixel, origin top left; 0: forget the set-up.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
@@ -156,7 +156,7 @@ int32_t newimg() {
             try {
                 screen.img.resize(static_cast<size_t>(screen.nimg) + table_block);
             } catch (const std::bad_alloc&) {
-                error(502);
+                error(out_of_memory_surface_table);
                 return 0;
             }
             // The deque grew at its end: the visible, output and input pages did not move.
@@ -178,7 +178,7 @@ int32_t freeimg(int32_t i) {
         try {
             screen.fimg.resize(static_cast<size_t>(screen.nfimg) + table_block);
         } catch (const std::bad_alloc&) {
-            error(503);
+            error(out_of_memory_free_surface_list);
             return 0;
         }
         screen.nfimg += table_block;
@@ -319,7 +319,7 @@ void validatepage(int32_t n) {
         try {
             screen.page.resize(static_cast<size_t>(n) + 1, 0);
         } catch (const std::bad_alloc&) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
         screen.pages = n + 1;
@@ -331,7 +331,7 @@ void validatepage(int32_t n) {
     const int32_t i = imgnew(first->width, first->height, first->mode);
     if (i == 0) {
         // The page table keeps its 0: nothing was made.
-        error(5);
+        error(illegal_function_call);
         return;
     }
     img_struct* s = &screen.img[i];
@@ -355,7 +355,7 @@ int32_t slot_of_handle(int32_t handle, int32_t invalid_handle_error) {
         return static_cast<int32_t>(i);
     }
     validatepage(handle);
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     return screen.page[handle];

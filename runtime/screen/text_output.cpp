@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
@@ -16,7 +16,7 @@ void text_output_init() {
 }
 
 void newline() {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct& s = *screen.write_page;
@@ -146,7 +146,7 @@ void perform_control_character(print_run& run, uint8_t c) {
 }  // namespace
 
 void print_text(const uint8_t* bytes, int32_t length, int32_t line_end) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct& s = *screen.write_page;
@@ -165,7 +165,7 @@ void print_text(const uint8_t* bytes, int32_t length, int32_t line_end) {
     run.page = &s;
     run.columns = text_columns(s);
     run.line_end = line_end;
-    for (int32_t i = 0; i < length && !frame.new_error; ++i) {
+    for (int32_t i = 0; i < length && !error_pending(); ++i) {
         uint8_t c = bytes[i];
         run.wrapped = false;
         run.last_byte = i == length - 1;
@@ -183,7 +183,7 @@ void print_text(const uint8_t* bytes, int32_t length, int32_t line_end) {
 }
 
 void vxs_print(vxs* text, int32_t line_end) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     if (text == nullptr) {
@@ -194,7 +194,7 @@ void vxs_print(vxs* text, int32_t line_end) {
 }
 
 void makefit(vxs* text) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct& s = *screen.write_page;
@@ -214,7 +214,7 @@ void makefit(vxs* text) {
 }
 
 void tab() {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct& s = *screen.write_page;
@@ -228,7 +228,7 @@ void tab() {
     static const uint8_t space = 32;
     int32_t columns = text_columns(s);
     print_text(&space, 1, 0);
-    while (!frame.new_error && s.cursor_x != 1 && s.cursor_x < columns &&
+    while (!error_pending() && s.cursor_x != 1 && s.cursor_x < columns &&
            ((s.cursor_x - 1) % 14 != 0 || s.cursor_x > columns - 13)) {
         print_text(&space, 1, 0);
     }

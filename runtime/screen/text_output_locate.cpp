@@ -3,7 +3,7 @@
 // a text.
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
@@ -28,7 +28,7 @@ void switch_to_80x50() {
     uint32_t saved_color = screen.write_page->color;
     uint32_t saved_background = screen.write_page->background_color;
     vxsub_width(0, 80, 50, 3);
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     std::memcpy(memory.cmem + text_screen_address, saved_cells, sizeof saved_cells);
@@ -57,7 +57,7 @@ void on_screen_pages(Apply apply) {
 
 void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop,
                     int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     bool row_given = (passed & locate_row_given) != 0;
@@ -68,7 +68,7 @@ void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, 
 
     if (row_given) {
         if (row < s->top_row) {
-            error(5);
+            error(illegal_function_call);
             return;
         }
         if (row > s->bottom_row && row != rows) {
@@ -76,16 +76,16 @@ void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, 
             // start-up screen asks for the 50-row text screen. Only the first such request
             // counts; a row inside the screen but outside the viewport is simply refused.
             if (!screen.width8050switch || row < rows) {
-                error(5);
+                error(illegal_function_call);
                 return;
             }
             screen.width8050switch = 0;
             if (row > 50 || (column_given && (column < 1 || column > columns))) {
-                error(5);
+                error(illegal_function_call);
                 return;
             }
             switch_to_80x50();
-            if (frame.new_error) {
+            if (error_pending()) {
                 return;
             }
             s = screen.write_page;
@@ -94,16 +94,16 @@ void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, 
         }
     }
     if (column_given && (column < 1 || column > columns)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if ((passed & locate_cursor_given) && cursor != 0 && cursor != 1) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (((passed & locate_start_given) && (start < 0 || start > 31)) ||
         ((passed & locate_stop_given) && (stop < 0 || stop > 31))) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
 
@@ -141,7 +141,7 @@ void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, 
 }
 
 void vxg_sub_view_print(int32_t top, int32_t bottom, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct& s = *screen.write_page;
@@ -150,7 +150,7 @@ void vxg_sub_view_print(int32_t top, int32_t bottom, int32_t passed) {
         top = 1;
         bottom = rows;
     } else if (top < 1 || top > rows || bottom < top || bottom > rows) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     s.top_row = int16_t(top);
@@ -161,7 +161,7 @@ void vxg_sub_view_print(int32_t top, int32_t bottom, int32_t passed) {
 }
 
 int32_t func_pos(int32_t) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     const img_struct& s = *screen.write_page;
@@ -169,7 +169,7 @@ int32_t func_pos(int32_t) {
 }
 
 int32_t func_csrlin() {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     // While a line end is held back, the row is the one the next output will start on.
@@ -181,27 +181,27 @@ int32_t func_csrlin() {
 }
 
 void sub__controlchr(int32_t value) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     text_output.no_control_characters2 = value == 2 ? 1 : 0;
 }
 
 int32_t func__controlchr() {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     return -text_output.no_control_characters2;
 }
 
 int32_t func__printwidth(vxs* text, int32_t handle, int32_t passed) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     img_struct* s = screen.write_page;
     if (passed & 1) {
         s = surface_of_handle(handle, 258);
-        if (s == nullptr || frame.new_error) {
+        if (s == nullptr || error_pending()) {
             return 0;
         }
     }

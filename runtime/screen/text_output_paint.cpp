@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/text_output.h"
 
@@ -73,14 +73,14 @@ int32_t text_width_on(const img_struct& s, int32_t length) {
 }
 
 int32_t chrwidth(uint32_t) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return 0;
     }
     return font_cell_width(*screen.write_page);
 }
 
 void printchr(int32_t code) {
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     img_struct& s = *screen.write_page;

@@ -1,7 +1,7 @@
 // The PRINT statement: its items, separated by semicolons and commas, printed through a helper
 // string with the fit check before each, and the line end when the statement does not end in a
 // separator.
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
@@ -11,7 +11,7 @@ print_item::print_item(float number, char separator_after)
 void print_statement(std::initializer_list<print_item> items) {
     // The items were evaluated before the statement began; if that raised an error, the
     // statement prints nothing and the error surfaces at its end.
-    if (frame.new_error) {
+    if (error_pending()) {
         return;
     }
     char last_separator = 0;

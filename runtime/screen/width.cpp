@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 
@@ -27,7 +27,7 @@ void width_of_text_page(const img_struct* s, int32_t columns, int32_t rows, int3
     const bool columns_given = passed & 1, rows_given = passed & 2;
     if ((columns_given && columns < 1) || (rows_given && rows < 1) || columns > 65535 ||
         rows > 65535) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (!columns_given) {
@@ -70,7 +70,7 @@ void width_of_tall_page(img_struct* s, int32_t columns, int32_t rows, int32_t pa
         font = screen.fontheight[s->font % font_table_size] > 8 ? tall_font : 8;
     }
     if (font == 0) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (static_cast<int32_t>(s->font) == font) {
@@ -92,12 +92,12 @@ void width_of_image(img_struct* s, int32_t slot, int32_t columns, int32_t rows, 
     const int64_t w = (passed & 1) ? int64_t{columns} * cell_w : s->width;
     const int64_t h = (passed & 2) ? int64_t{rows} * cell_h : s->height;
     if (w < 1 || h < 1 || w > 65535 || h > 65535 || !(s->flags & FLAG_OWNS_DATA)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     uint8_t* data = new (std::nothrow) uint8_t[static_cast<size_t>(w * h) * s->bytes_per_pixel];
     if (data == nullptr) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     delete[] s->data;
@@ -115,18 +115,18 @@ void width_of_image(img_struct* s, int32_t slot, int32_t columns, int32_t rows, 
 }  // namespace
 
 void vxsub_width(int32_t target, int32_t columns, int32_t rows, int32_t passed) {
-    if (frame.new_error || target != 0) {
+    if (error_pending() || target != 0) {
         return;
     }
     screen.width8050switch = 0;
     if (!(passed & 3)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     img_struct* s = screen.write_page;
     const bool columns_given = passed & 1, rows_given = passed & 2;
     if ((columns_given && columns < 1) || (rows_given && rows < 1)) {
-        error(5);
+        error(illegal_function_call);
         return;
     }
     if (s->text) {
@@ -176,5 +176,5 @@ void vxsub_width(int32_t target, int32_t columns, int32_t rows, int32_t passed) 
         vxg_screen(0, 0, 0, 0, 0, 1);
         return;
     }
-    error(5);
+    error(illegal_function_call);
 }

@@ -1,10 +1,9 @@
-// Conversion of floating values to integers (nearest, ties to even, in the processor's current
-// rounding mode) and the floating-point set-up of the program body.
-#include <cfenv>
-#include <climits>
-#include <cmath>
+// Conversion of extended values onto the unsigned 64-bit range and the floating-point set-up of
+// the program body.
+#include "runtime/strings/rounding.h"
 
-#include "runtime/strings/strings.h"
+#include <cfenv>
+#include <cmath>
 
 uint64_t round_half_even_u64(long double value) {
     // Values from 2^63 to 2^64 lie beyond the signed conversion, so they are rounded 2^63 lower
@@ -14,15 +13,6 @@ uint64_t round_half_even_u64(long double value) {
         return static_cast<uint64_t>(std::llrint(value - two_to_63)) | (uint64_t{1} << 63);
     }
     return static_cast<uint64_t>(std::llrint(value));
-}
-
-int32_t round_half_even_i32(float value) {
-    float rounded = std::nearbyint(value);
-    // Out of range (and NaN) gives the most negative integer, as the processor's own conversion.
-    if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f)) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(rounded);
 }
 
 void set_program_float_mode() {

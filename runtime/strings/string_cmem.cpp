@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/memory/memory.h"
 #include "runtime/strings/strings.h"
 #include "runtime/strings/strings_internal.h"
@@ -44,7 +44,7 @@ void cmem_list_append(vxs* s) {
                                                           : strings.vxs_cmem_list_lasti * 2 + 1;
         void* grown = std::realloc(strings.vxs_cmem_list, (size_t{lasti} + 1) * sizeof(vxs*));
         if (grown == nullptr) {
-            error(509);
+            error(out_of_memory_cmem_string_list);
             return;
         }
         strings.vxs_cmem_list = static_cast<vxs**>(grown);
@@ -79,7 +79,7 @@ bool reserve_cmem(uint32_t length) {
     if (memory.vxs_cmem_sp + length > memory.cmem_sp) {
         compact_cmem();
         if (memory.vxs_cmem_sp + length > memory.cmem_sp) {
-            error(513);
+            error(out_of_memory_cmem_strings);
             return false;
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/strings/strings.h"
 #include "runtime/strings/strings_internal.h"
 
@@ -150,7 +150,7 @@ int32_t vxs_asc(vxs* s) {
 
 int32_t vxs_asc(vxs* s, int32_t position) {
     if (position < 1 || position > s->length) {
-        error(5);
+        error(illegal_function_call);
         return 0;
     }
     return s->data[position - 1];
@@ -159,7 +159,7 @@ int32_t vxs_asc(vxs* s, int32_t position) {
 vxs* func_chr(int32_t code) {
     if (static_cast<uint32_t>(code) >= 256) {
         vxs* empty = vxs_new(0, 1);
-        error(5);
+        error(illegal_function_call);
         return empty;
     }
     vxs* s = vxs_new(1, 1);

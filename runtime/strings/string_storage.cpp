@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
-#include "runtime/frame/frame.h"
+#include "runtime/frame/error.h"
 #include "runtime/strings/strings.h"
 #include "runtime/strings/strings_internal.h"
 
@@ -54,7 +55,8 @@ void release_storage() {
         std::free(block);
         block = previous;
     }
-    strings = strings_state{};
+    std::destroy_at(&strings);
+    std::construct_at(&strings);
 }
 
 }  // namespace
@@ -75,7 +77,7 @@ void strings_init() {
     if (strings.vxs_heap_area == nullptr || strings.vxs_heap_list == nullptr ||
         strings.vxs_tmp_list == nullptr || strings.vxs_recycled_descriptors == nullptr ||
         strings.vxs_descriptor_block == nullptr) {
-        error(512);
+        error(out_of_memory_string_storage);
         return;
     }
 
@@ -95,7 +97,7 @@ vxs* vxs_take_descriptor() {
         auto* block = new_descriptor_chunk();
         if (block == nullptr) {
             // No code of its own: the pool is exhausted like its recycle stack.
-            error(508);
+            error(out_of_memory_string_descriptors);
             static vxs exhausted;
             exhausted = vxs{};
             return &exhausted;
@@ -111,7 +113,7 @@ void vxs_recycle_descriptor(vxs* s) {
     if (strings.vxs_recycled_count == strings.vxs_recycled_capacity) {
         uint32_t capacity = strings.vxs_recycled_capacity * 2;
         if (!grow_list(strings.vxs_recycled_descriptors, strings.vxs_recycled_capacity, capacity)) {
-            error(508);
+            error(out_of_memory_string_descriptors);
             return;
         }
         strings.vxs_recycled_capacity = capacity;
@@ -124,7 +126,7 @@ void vxs_list_temporary(vxs* s) {
         uint32_t lasti = strings.vxs_tmp_list_lasti * 2;
         if (!grow_list(strings.vxs_tmp_list, size_t{strings.vxs_tmp_list_lasti} + 1,
                        size_t{lasti} + 1)) {
-            error(511);
+            error(out_of_memory_temporary_string_list);
             return;
         }
         strings.vxs_tmp_list_lasti = lasti;
@@ -160,7 +162,7 @@ void vxs_compact_list() {
         uint32_t lasti = strings.vxs_heap_list_lasti * 2;
         if (!grow_list(strings.vxs_heap_list, size_t{strings.vxs_heap_list_lasti} + 1,
                        size_t{lasti} + 1)) {
-            error(510);
+            error(out_of_memory_string_heap_list);
             return;
         }
         strings.vxs_heap_list_lasti = lasti;
@@ -199,7 +201,7 @@ void vxs_compact_heap(size_t request) {
     uintptr_t old_base = reinterpret_cast<uintptr_t>(area);
     void* grown = std::realloc(area, new_size);
     if (grown == nullptr) {
-        error(512);
+        error(out_of_memory_string_storage);
         return;
     }
     strings.vxs_heap_area = static_cast<uint8_t*>(grown);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/strings/rounding.h"
+
 // One string: a descriptor pointing at bytes in the one growable string area (or at constant bytes
 // for a read-only view). Descriptors are pooled and recycled, never returned to the system.
 struct vxs {
@@ -30,7 +32,8 @@ struct vxs_descriptor_chunk {
     vxs_descriptor_chunk* previous = nullptr;  // the blocks handed out before this one
 };
 
-// The string storage of one run. Bytes of every ordinary string sit in one contiguous area that is
+// The string storage of one run: six blocks from malloc (the area, three lists, the recycle stack
+// and the descriptor chunks). Bytes of every ordinary string sit in one contiguous area that is
 // filled by bumping `vxs_heap_top`; the heap list records the strings in address order so that
 // compaction can slide them down and growth can move them all at once. Strings that must live in
 // emulated memory sit in the default data segment and are listed in the cmem list instead.
@@ -60,6 +63,11 @@ struct strings_state {
     vxs** vxs_cmem_list = nullptr;
     uint32_t vxs_cmem_list_nexti = 0;
     uint32_t vxs_cmem_list_lasti = 0;
+
+    // The state owns its blocks (`strings_init` frees them): a copy would free them twice.
+    strings_state() = default;
+    strings_state(const strings_state&) = delete;
+    strings_state& operator=(const strings_state&) = delete;
 };
 
 extern strings_state strings;
@@ -115,13 +123,6 @@ vxs* vxs_str(uint8_t value);
 vxs* vxs_str(uint16_t value);
 vxs* vxs_str(uint32_t value);
 vxs* vxs_str(uint64_t value);
-
-uint64_t round_half_even_u64(long double value);
-int32_t round_half_even_i32(float value);
-
-// The program body's floating-point set-up: round to nearest with ties to even, 64-bit mantissa
-// precision and every exception masked. The program thread calls it before its first statement.
-void set_program_float_mode();
 
 // The bytes of a string as a C++ string (for diagnostics and tests).
 std::string vxs_to_std(const vxs* s);

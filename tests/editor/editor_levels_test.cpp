@@ -112,7 +112,7 @@ TEST_F(EditorLevels, a_read_only_directory_with_a_writable_level_file_saves_it_i
         ASSERT_TRUE(settle());
         const read_only_directory locked(directory());
         ASSERT_TRUE(locked.refuses_new_files(file("Korel.lev")));
-        press_special(glut_key::f3);
+        press_special(special_key::f3);
         ASSERT_TRUE(settle());
     });
     EXPECT_TRUE(boxes.taken().empty());
@@ -140,9 +140,9 @@ TEST_F(EditorLevels, levels_saved_with_f3_are_shown_after_a_restart) {
     run([] {
         ASSERT_TRUE(choose_mode("7"));
         type("6a2p");
-        press_special(glut_key::f1);
+        press_special(special_key::f1);
         type("66c");
-        press_special(glut_key::f3);
+        press_special(special_key::f3);
         ASSERT_TRUE(settle());
     });
     const bytes saved = read_file(file("Korel.lev"));
@@ -154,7 +154,7 @@ TEST_F(EditorLevels, levels_saved_with_f3_are_shown_after_a_restart) {
     run([&] {
         ASSERT_TRUE(choose_mode("7"));
         EXPECT_EQ(cells_unlike_the_level(saved, sheet, 1, true, 2, 2), 0);
-        press_special(glut_key::f1);
+        press_special(special_key::f1);
         ASSERT_TRUE(settle());
         EXPECT_EQ(cells_unlike_the_level(saved, sheet, 2, true, 2, 2), 0);
     });

@@ -26,11 +26,6 @@ namespace editor_test {
 
 using namespace std::chrono_literals;
 
-// The window library's numbers of the special keys the tests press.
-namespace glut_key {
-inline constexpr int32_t f1 = 1, f2 = 2, f3 = 3, f8 = 8, f11 = 11, up = 101;
-}  // namespace glut_key
-
 // Writes the sample data into `directory` with the sample-data tool built beside the editor.
 inline bool make_samples(const std::filesystem::path& directory) {
     const std::filesystem::path tool =
@@ -88,8 +83,8 @@ inline bool settle() {
 }
 
 inline void type(int32_t character) {
-    GLUT_key_ascii(character, 1, 0);
-    GLUT_key_ascii(character, 0, 0);
+    key_sink_character(character, 1, 0);
+    key_sink_character(character, 0, 0);
 }
 inline void type(const std::string& text) {
     for (const char c : text) {
@@ -97,8 +92,8 @@ inline void type(const std::string& text) {
     }
 }
 inline void press_special(int32_t key) {
-    GLUT_key_special(key, 1);
-    GLUT_key_special(key, 0);
+    key_sink_special(key, 1);
+    key_sink_special(key, 0);
 }
 
 // The characters of `count` cells of row `row` from column `column` of a text page.

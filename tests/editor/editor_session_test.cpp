@@ -96,8 +96,8 @@ TEST_F(Editor, the_cursor_moves_with_8_2_4_6_inside_the_editable_ring_and_leaves
             EXPECT_EQ(editor.Y, s.y) << s.keys;
         }
         // Arrow keys and F11 give CHR$(0) and do nothing; neither do Q and digits without a role.
-        press_special(glut_key::up);
-        press_special(glut_key::f11);
+        press_special(special_key::up);
+        press_special(special_key::f11);
         type("Q95");
         ASSERT_TRUE(settle());
         EXPECT_EQ(editor.X, 14.0f);
@@ -112,13 +112,13 @@ TEST_F(Editor, f1_and_f2_step_between_levels_and_stop_at_1_and_60) {
     const bytes sheet = read_file(file("Korel.e16"));
     run([&] {
         ASSERT_TRUE(choose_mode("7"));
-        press_special(glut_key::f2);  // nothing below level 1
+        press_special(special_key::f2);  // nothing below level 1
         type("66");
         ASSERT_TRUE(settle());
         EXPECT_EQ(editor.LEVELNR, 1.0f);
         EXPECT_EQ(editor.X, 4.0f);
 
-        press_special(glut_key::f1);
+        press_special(special_key::f1);
         ASSERT_TRUE(settle());
         EXPECT_EQ(editor.LEVELNR, 2.0f);
         EXPECT_EQ(editor.X, 2.0f);
@@ -126,18 +126,18 @@ TEST_F(Editor, f1_and_f2_step_between_levels_and_stop_at_1_and_60) {
         EXPECT_EQ(cells_unlike_the_level(levels, sheet, 2, true, 2, 2), 0);
         EXPECT_TRUE(shows_text(18, 33, "   2 "));
 
-        press_repeatedly(glut_key::f1, 60);
+        press_repeatedly(special_key::f1, 60);
         ASSERT_TRUE(settle());
         EXPECT_EQ(editor.LEVELNR, 60.0f);
         EXPECT_TRUE(shows_text(18, 33, "   60 "));
-        press_special(glut_key::f2);
+        press_special(special_key::f2);
         ASSERT_TRUE(settle());
         EXPECT_EQ(cells_unlike_the_level(levels, sheet, 59, true, 2, 2), 0);
         // From 10 down to 9 the old last digit's cell is overwritten by the trailing space.
-        press_repeatedly(glut_key::f2, 49);
+        press_repeatedly(special_key::f2, 49);
         ASSERT_TRUE(settle());
         EXPECT_EQ(editor.LEVELNR, 10.0f);
-        press_special(glut_key::f2);
+        press_special(special_key::f2);
         ASSERT_TRUE(settle());
         EXPECT_TRUE(shows_text(18, 33, "   9  "));
     });
@@ -150,7 +150,7 @@ TEST_F(Editor, f3_saves_placed_and_erased_tiles_at_their_offsets_and_nothing_els
         type("a");   // tile 1 at (2, 2): lower case places the same tile
         type("6 ");  // erase (3, 2): tile 13
         type("6P");  // tile 16 at (4, 2)
-        press_special(glut_key::f3);
+        press_special(special_key::f3);
         ASSERT_TRUE(settle());
     });
     const bytes after = read_file(file("Korel.lev"));
@@ -176,7 +176,7 @@ TEST_F(Editor, saving_without_edits_writes_the_same_levels_under_the_standard_he
     write_file(file("Korel.lev"), original);
     run([] {
         ASSERT_TRUE(choose_mode("1"));
-        press_special(glut_key::f3);
+        press_special(special_key::f3);
         ASSERT_TRUE(settle());
     });
     const bytes saved = read_file(file("Korel.lev"));
@@ -198,7 +198,7 @@ TEST_F(Editor, f8_and_backspace_quit_to_the_end_prompt_without_writing) {
             if (backspace) {
                 type(8);
             } else {
-                press_special(glut_key::f8);
+                press_special(special_key::f8);
             }
             // The END prompt waits for a key.
             if (wait_for(

@@ -65,7 +65,7 @@ class SaveFaults : public EditorSession {
             ASSERT_TRUE(choose_mode("7"));
             before_save();
             type("A");
-            press_special(glut_key::f3);
+            press_special(special_key::f3);
             ASSERT_TRUE(settle());
         });
     }
@@ -190,7 +190,7 @@ TEST_F(SaveFaults, a_kill_at_any_moment_of_saving_leaves_the_old_or_the_new_file
                     _exit(2);
                 }
                 type("A");
-                press_special(glut_key::f3);
+                press_special(special_key::f3);
                 settle();
             });
             _exit(0);

@@ -4,6 +4,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
+#include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 
 using FullScreenRequests = RuntimeTest;

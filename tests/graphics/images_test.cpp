@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/editor.h"
 #include "runtime/memory/memory.h"
 #include "tests/graphics/images_test_fixture.h"
 #include "tests/support/allocation_count.h"

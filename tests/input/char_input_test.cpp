@@ -13,7 +13,7 @@ using CharInput = RuntimeTest;
 
 namespace {
 
-using namespace glut_key;
+using namespace special_key;
 using namespace std::chrono_literals;
 
 // X$ = UCASE$(INPUT$(1)), as the editor's command loop reads it.

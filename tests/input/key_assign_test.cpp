@@ -23,17 +23,17 @@ TEST_F(FunctionKeyStrings, a_rejected_key_assignment_raises_5_and_keeps_what_was
         EXPECT_EQ(frame.new_error, 5);
     }
     frame.new_error = 0;
-    type_key(special(glut_key::f1));
+    type_key(special(special_key::f1));
     EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{1, 0}}));
 
     // Fifteen bytes fit, and are typed in order; an empty string gives F1 back its own entry.
     sub__keyclear(1, 1);
     key_assign(1, vxs_new_txt("0123456789ABCDE"));
     EXPECT_EQ(frame.new_error, 0);
-    type_key(special(glut_key::f1));
+    type_key(special(special_key::f1));
     EXPECT_EQ(take_string(func_input(15, 0, 0)), "0123456789ABCDE");
     key_assign(1, vxs_new_txt(""));
-    type_key(special(glut_key::f1));
+    type_key(special(special_key::f1));
     EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{0, 59}}));
 }
 

@@ -9,7 +9,7 @@ using KeyEvents = RuntimeTest;
 
 namespace {
 
-using namespace glut_key;
+using namespace special_key;
 
 struct editor_key_case {
     const char* name;
@@ -67,15 +67,15 @@ TEST_F(EditorKeyPresses, the_buffer_holds_fifteen_keys_and_loses_the_sixteenth) 
 }
 
 TEST_F(EditorKeyPresses, a_function_key_string_is_typed_and_the_key_itself_is_not_seen) {
-    GLUT_key_special(f1, 1);
+    key_sink_special(f1, 1);
     EXPECT_EQ(func__keyhit(), 1);
     EXPECT_EQ(func__keyhit(), -1);
     EXPECT_EQ(func__keyhit(), 0);
-    GLUT_key_special(f1, 0);
+    key_sink_special(f1, 0);
     EXPECT_EQ(func__keyhit(), 0) << "the release of F1 is swallowed";
     // A key without a string is reported both ways.
-    GLUT_key_special(up, 1);
-    GLUT_key_special(up, 0);
+    key_sink_special(up, 1);
+    key_sink_special(up, 0);
     EXPECT_EQ(func__keyhit(), 0x4800);
     EXPECT_EQ(func__keyhit(), -0x4800);
 }
@@ -103,7 +103,7 @@ TEST_F(KeyEvents, break_and_alt_f4_close_or_accumulate_while_closing_is_blocked)
             vexa_custom_event(1, key_code_break);
             vexa_custom_event(2, key_code_break);
         } else {
-            type_key(special(glut_key::f4, key_modifier_alt));
+            type_key(special(special_key::f4, key_modifier_alt));
         }
         EXPECT_EQ(frame.close_program.load(), c.close_program);
         EXPECT_EQ(frame.exit_value.load(), c.exit_value);
@@ -120,9 +120,9 @@ TEST_F(KeyEvents, pause_holds_until_the_next_key_which_is_discarded) {
         SCOPED_TRACE(ctrl_num_lock ? "Ctrl+Num Lock" : "Pause");
         runtime_init();
         if (ctrl_num_lock) {
-            GLUT_key_special(glut_key::ctrl_l, 1);
+            key_sink_special(special_key::ctrl_l, 1);
             keydown_vk(key_code_num_lock);
-            GLUT_key_special(glut_key::ctrl_l, 0);
+            key_sink_special(special_key::ctrl_l, 0);
         } else {
             vexa_custom_event(1, key_code_pause);
             vexa_custom_event(2, key_code_pause);
@@ -233,14 +233,14 @@ TEST_F(KeyEvents, shift_state_bytes_follow_modifiers_locks_and_insert) {
     EXPECT_EQ(bytes(), std::vector<int32_t>({0, 0, 0x10}));
 
     // Insert toggles Insert mode on each new press without modifiers; held, it sets 0x418 bit 7.
-    GLUT_key_special(glut_key::insert, 1);
+    key_sink_special(special_key::insert, 1);
     EXPECT_EQ(bytes(), std::vector<int32_t>({0x80, 0x80, 0x10}));
-    GLUT_key_special(glut_key::insert, 1);  // auto-repeat: no second toggle
-    GLUT_key_special(glut_key::insert, 0);
+    key_sink_special(special_key::insert, 1);  // auto-repeat: no second toggle
+    key_sink_special(special_key::insert, 0);
     EXPECT_EQ(bytes(), std::vector<int32_t>({0x80, 0, 0x10}));
-    type_key(special(glut_key::insert, key_modifier_shift));
+    type_key(special(special_key::insert, key_modifier_shift));
     EXPECT_EQ(bytes()[0], 0x80) << "Shift+Insert leaves Insert mode alone";
-    type_key(special(glut_key::insert));
+    type_key(special(special_key::insert));
     EXPECT_EQ(bytes()[0], 0);
     EXPECT_EQ(buffer_entries().size(), 4u);
 }
@@ -293,20 +293,20 @@ TEST_F(KeyEvents, held_keys_keep_press_order_and_their_binding) {
     EXPECT_EQ(keyheld('q'), 0);
     EXPECT_EQ(keyheld('w'), 1);
     // Without the input focus special presses are ignored, but a held key can still go up.
-    GLUT_key_special(glut_key::left, 1);
+    key_sink_special(special_key::left, 1);
     keyboard.window_has_focus = 0;
-    GLUT_key_special(glut_key::up, 1);
-    GLUT_key_special(glut_key::left, 0);
+    key_sink_special(special_key::up, 1);
+    key_sink_special(special_key::left, 0);
     EXPECT_EQ(keyheld(0x4800), 0);
     EXPECT_EQ(keyheld(0x4B00), 0);
 }
 
 TEST_F(EditorKeyPresses, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
     keydown_vk(key_code_num_lock);  // on, as the operating system reports it
-    GLUT_key_special(glut_key::alt_l, 1);
-    GLUT_key_ascii('q', 1, key_modifier_alt);
-    GLUT_key_special(glut_key::f1, 1);  // typed its string; its release is to be swallowed
-    sub__keyclear(2, 1);                // empties the key-hit queue
+    key_sink_special(special_key::alt_l, 1);
+    key_sink_character('q', 1, key_modifier_alt);
+    key_sink_special(special_key::f1, 1);  // typed its string; its release is to be swallowed
+    sub__keyclear(2, 1);                   // empties the key-hit queue
 
     key_window_focus(0);
     EXPECT_EQ(buffer_entries(), std::vector<buffer_entry>({{0, 16}, {1, 0}}))
@@ -319,7 +319,7 @@ TEST_F(EditorKeyPresses, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the
     EXPECT_EQ(memory.cmem[0x417], 0x20) << "only Num Lock is left in the shift state";
     EXPECT_EQ(keyboard.keyup_mask[0], 0u) << "nothing left to swallow";
 
-    GLUT_key_special(glut_key::up, 1);
+    key_sink_special(special_key::up, 1);
     EXPECT_EQ(keyheld(0x4800), 0) << "without the focus a press is ignored";
     key_window_focus(1);
     type_key(ch('q'));

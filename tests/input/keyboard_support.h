@@ -10,15 +10,11 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
+#include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/support/runtime_fixture.h"
-
-// The window library's numbers for the keys the tests press.
-namespace glut_key {
-inline constexpr int32_t f1 = 1, f4 = 4, f8 = 8, f11 = 11, left = 100, up = 101, insert = 108;
-inline constexpr int32_t shift_l = 112, ctrl_l = 114, alt_l = 116;
-}  // namespace glut_key
 
 // One key as the user presses it: a character or a special key, with modifiers held around it.
 struct user_key {
@@ -36,24 +32,24 @@ inline user_key special(int32_t k, int32_t modifiers = 0) {
 // Presses and releases a key through the callbacks, the modifier keys going down first and up
 // last, as the window library reports them.
 inline void type_key(const user_key& k) {
-    const std::pair<int32_t, int32_t> modifier_keys[] = {{key_modifier_shift, glut_key::shift_l},
-                                                         {key_modifier_ctrl, glut_key::ctrl_l},
-                                                         {key_modifier_alt, glut_key::alt_l}};
+    const std::pair<int32_t, int32_t> modifier_keys[] = {{key_modifier_shift, special_key::shift_l},
+                                                         {key_modifier_ctrl, special_key::ctrl_l},
+                                                         {key_modifier_alt, special_key::alt_l}};
     for (auto [bit, key] : modifier_keys) {
         if (k.modifiers & bit) {
-            GLUT_key_special(key, 1);
+            key_sink_special(key, 1);
         }
     }
     for (int32_t down : {1, 0}) {
         if (k.special) {
-            GLUT_key_special(k.key, down);
+            key_sink_special(k.key, down);
         } else {
-            GLUT_key_ascii(k.key, down, k.modifiers);
+            key_sink_character(k.key, down, k.modifiers);
         }
     }
     for (auto [bit, key] : modifier_keys) {
         if (k.modifiers & bit) {
-            GLUT_key_special(key, 0);
+            key_sink_special(key, 0);
         }
     }
 }

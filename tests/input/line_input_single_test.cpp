@@ -52,8 +52,8 @@ TEST_F(LineInputSingle, takes_the_screen_mode_as_the_editor_reads_it) {
         {"&, H, F", keys_of("&HF"), 15.0f, "&HF"},
         {"space, 7", keys_of(" 7"), 7.0f, "7"},
         {"Up arrow, F1 without a string, 7",
-         std::vector<user_key>{special(glut_key::up), special(glut_key::f1)} + keys_of("7"), 7.0f,
-         "7"},
+         std::vector<user_key>{special(special_key::up), special(special_key::f1)} + keys_of("7"),
+         7.0f, "7"},
         {"Tab, 7: each pending space is refused", keys_of("\t7"), 7.0f, "7"},
     });
 }

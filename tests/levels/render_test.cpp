@@ -24,11 +24,11 @@ std::vector<uint32_t> converted_frame() {
     }
     bool newly_shown = false;
     const int32_t slot = display_frame_take(&newly_shown);
-    if (slot < 0 || presentation.display_frame[slot].width != 320) {
+    if (slot < 0 || display_frame_shown(slot).width != 320) {
         return {};
     }
-    const frame_slot& taken = presentation.display_frame[slot];
-    return std::vector<uint32_t>(taken.pixels.begin(), taken.pixels.begin() + 320 * 200);
+    const display_frame_view taken = display_frame_shown(slot);
+    return std::vector<uint32_t>(taken.pixels, taken.pixels + 320 * 200);
 }
 
 // Pixels of the grid (256 x 192) where a picture and a 320-wide frame differ, leaving out the
@@ -65,7 +65,7 @@ TEST_F(RenderMatchesEditor, render_equals_the_editors_window_image_in_both_modes
             level1 = converted_frame();
             for (int32_t i = 0; i < 4; ++i) {
                 ASSERT_TRUE(wait_for(key_buffer_empty));
-                press_special(glut_key::f1);
+                press_special(special_key::f1);
             }
             ASSERT_TRUE(settle());
             level5 = converted_frame();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "editor/editor.h"
 #include "runtime/memory/memory.h"
 
 // Byte index of an address inside `cmem`.

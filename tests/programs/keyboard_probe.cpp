@@ -10,7 +10,9 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
+#include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
+#include "runtime/window/window.h"
 
 namespace {
 
@@ -59,5 +61,5 @@ void probe_body() {
 
 int main(int argc, char** argv) {
     output_path = argc > 1 ? argv[1] : "keyboard_probe.txt";
-    return frame_main(argc, argv, probe_body);
+    return window_main(argc, argv, probe_body);
 }

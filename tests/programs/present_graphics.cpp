@@ -7,6 +7,7 @@
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window.h"
 #include "tests/programs/present_pages.h"
 
 namespace {
@@ -33,5 +34,5 @@ void present_graphics_body() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame_main(argc, argv, present_graphics_body);
+    return window_main(argc, argv, present_graphics_body);
 }

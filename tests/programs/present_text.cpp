@@ -5,6 +5,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window.h"
 #include "tests/programs/present_pages.h"
 
 namespace {
@@ -22,5 +23,5 @@ void present_text_body() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame_main(argc, argv, present_text_body);
+    return window_main(argc, argv, present_text_body);
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "runtime/frame/frame.h"
+#include "runtime/window/window.h"
 
 namespace {
 
@@ -21,5 +22,5 @@ void slow_to_stop_body() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame_main(argc, argv, slow_to_stop_body);
+    return window_main(argc, argv, slow_to_stop_body);
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "runtime/frame/frame.h"
+#include "runtime/window/window.h"
 
 namespace {
 
@@ -20,5 +21,5 @@ void titled_window_body() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return frame_main(argc, argv, titled_window_body);
+    return window_main(argc, argv, titled_window_body);
 }

@@ -34,7 +34,7 @@ TEST_F(DisplayLayout, prepare_environment_2d_places_the_frame_for_each_setting) 
         presentation_init();
         display_requests.full_screen.store(c.full_screen);
         display_requests.fullscreen_smooth.store(c.smooth);
-        presentation_state& p = presentation;
+        presenter_state& p = presenter;
         p.environment_2d__screen_width = c.frame_w;
         p.environment_2d__screen_height = c.frame_h;
         p.environment__window_width = c.window_w;

@@ -1,5 +1,7 @@
 // The converter without a window: text pages through the fonts with blinking and the cursor,
 // incremental text updates, graphics pages through the palette, and the frame exchange.
+#include "runtime/screen/display.h"
+
 #include <atomic>
 #include <cstring>
 #include <thread>

@@ -60,7 +60,7 @@ TEST(PresentWindow, text_screen_appears_pixel_exact_in_the_640_by_400_window) {
     bool newly = false;
     const int32_t slot = display_frame_take(&newly);
     ASSERT_GE(slot, 0);
-    const frame_slot& expected = presentation.display_frame[slot];
+    const display_frame_view expected = display_frame_shown(slot);
     ASSERT_EQ(expected.width, 640);
     ASSERT_EQ(expected.height, 400);
 

@@ -16,7 +16,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "runtime/platform/platform.h"
+#include "runtime/window/window_internal.h"
 
 namespace {
 

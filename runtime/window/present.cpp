@@ -13,6 +13,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window_internal.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void hardware_img_put(int32_t handle) {
         gui_alert("Invalid software_screen_hardware_frame!", "Alert", "ok");
         return;
     }
-    const presentation_state& p = presentation;
+    const presenter_state& p = presenter;
     const hardware_img& h = hardware_imgs[handle];
     const float xs = p.environment_2d__screen_x_scale;
     const float ys = p.environment_2d__screen_y_scale;
@@ -236,7 +237,7 @@ void black_rectangle(float x1, float y1, float x2, float y2) {
 }
 
 void draw_letterbox() {
-    const presentation_state& p = presentation;
+    const presenter_state& p = presenter;
     const auto ww = static_cast<float>(p.environment__window_width);
     const auto wh = static_cast<float>(p.environment__window_height);
     glDisable(GL_TEXTURE_2D);
@@ -253,7 +254,7 @@ void draw_letterbox() {
 // The window follows the frame's size while windowed; a change of the full-screen setting is
 // applied once no reshape is outstanding.
 void size_window() {
-    presentation_state& p = presentation;
+    presenter_state& p = presenter;
     display_requests_state& d = display_requests;
     if (d.full_screen.load() == 0 && d.full_screen_set.load() == -1) {
         const int32_t target_x = p.environment_2d__screen_width;
@@ -301,7 +302,7 @@ void set_view(int32_t kind) {
     if (view_kind == kind) {
         return;
     }
-    ortho_view(presentation.environment__window_width, presentation.environment__window_height);
+    ortho_view(presenter.environment__window_width, presenter.environment__window_height);
     view_kind = kind;
 }
 
@@ -310,7 +311,7 @@ void GLUT_DISPLAY_REQUEST() {
         return;
     }
     in_display_request = true;
-    presentation_state& p = presentation;
+    presenter_state& p = presenter;
 
     bool newly_shown = false;
     const int32_t slot = display_frame_take(&newly_shown);
@@ -318,9 +319,9 @@ void GLUT_DISPLAY_REQUEST() {
         in_display_request = false;
         return;
     }
-    const frame_slot& shown = p.display_frame[slot];
-    const uint64_t converted = p.last_hardware_display_frame_order.load();
-    if (p.last_rendered_hardware_display_frame_order.load() == converted && !newly_shown &&
+    const display_frame_view shown = display_frame_shown(slot);
+    const uint64_t converted = display_frame_last_converted();
+    if (p.last_rendered_hardware_display_frame_order == converted && !newly_shown &&
         display_requests.full_screen_set.load() == -1 && p.os_resize_event == 0) {
         in_display_request = false;
         return;
@@ -340,21 +341,20 @@ void GLUT_DISPLAY_REQUEST() {
 
     set_view(1);
     clear_window();
-    if (software_screen_hardware_frame < 0 ||
-        shown.order.load() != software_screen_hardware_frame_order) {
+    if (software_screen_hardware_frame < 0 || shown.order != software_screen_hardware_frame_order) {
         if (!replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
-                                         shown.pixels.data())) {
+                                         shown.pixels)) {
             free_hardware_img(software_screen_hardware_frame);
             software_screen_hardware_frame =
-                new_hardware_img(shown.width, shown.height, shown.pixels.data(), 0);
+                new_hardware_img(shown.width, shown.height, shown.pixels, 0);
         }
-        software_screen_hardware_frame_order = shown.order.load();
+        software_screen_hardware_frame_order = shown.order;
     }
     hardware_img_put(software_screen_hardware_frame);
     if (p.environment_2d__letterbox != 0) {
         draw_letterbox();
     }
-    p.last_rendered_hardware_display_frame_order.store(converted);
+    p.last_rendered_hardware_display_frame_order = converted;
     // While the program is paused the new image stays in the back buffer.
     if (frame.suspend_program.load() == 0) {
         glutSwapBuffers();
@@ -363,7 +363,7 @@ void GLUT_DISPLAY_REQUEST() {
 }
 
 void GLUT_RESHAPE_FUNC(int width, int height) {
-    presentation_state& p = presentation;
+    presenter_state& p = presenter;
     p.display_x_prev = p.display_x;
     p.display_y_prev = p.display_y;
     p.resize_pending = 0;

@@ -1,7 +1,7 @@
 // The editor's process entry: the frame with the editor's program body.
 #include "editor/editor.h"
-#include "runtime/frame/frame.h"
+#include "runtime/window/window.h"
 
 int main(int argc, char** argv) {
-    return frame_main(argc, argv, VXMAIN);
+    return window_main(argc, argv, VXMAIN);
 }

@@ -8,7 +8,7 @@
 // instead they only rewrite the event, and the window library's callbacks do the rest in order.
 #include <array>
 
-#include "runtime/platform/platform.h"
+#include "runtime/window/window_internal.h"
 // Xlibint.h, which the hooks need, defines min and max as macros: it comes after everything else.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -5,7 +5,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/platform.h"
+#include "runtime/window/window_internal.h"
 // Xlibint.h, which the hooks need, defines min and max as macros: it comes after everything else.
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
@@ -26,13 +26,8 @@ wire_converter previous_client_message = nullptr;
 wire_converter previous_key_press = nullptr;
 wire_converter previous_key_release = nullptr;
 
-constexpr uint32_t pause_key_code = 100019;
-constexpr uint32_t break_key_code = 100318;
 // The code sent with the last press, so that its release names the same key.
-std::atomic<uint32_t> pressed_pause_or_break{pause_key_code};
-
-constexpr int32_t key_down = 1;
-constexpr int32_t key_up = 2;
+std::atomic<uint32_t> pressed_pause_or_break{key_code_pause};
 
 bool is_close_request(const XEvent* event) {
     return event->xclient.message_type == wm_protocols && event->xclient.format == 32 &&
@@ -58,9 +53,9 @@ Bool on_key_press(Display* display, XEvent* event, xEvent* wire) {
     const Bool keep = previous_key_press(display, event, wire);
     if (keep && is_pause_key(event)) {
         const bool ctrl_held = (event->xkey.state & ControlMask) != 0;
-        const uint32_t code = ctrl_held ? break_key_code : pause_key_code;
+        const uint32_t code = ctrl_held ? key_code_break : key_code_pause;
         pressed_pause_or_break.store(code);
-        vexa_custom_event(key_down, code);
+        vexa_custom_event(custom_event_key_down, code);
     }
     return keep;
 }
@@ -68,7 +63,7 @@ Bool on_key_press(Display* display, XEvent* event, xEvent* wire) {
 Bool on_key_release(Display* display, XEvent* event, xEvent* wire) {
     const Bool keep = previous_key_release(display, event, wire);
     if (keep && is_pause_key(event)) {
-        vexa_custom_event(key_up, pressed_pause_or_break.load());
+        vexa_custom_event(custom_event_key_up, pressed_pause_or_break.load());
     }
     return keep;
 }

@@ -1,14 +1,9 @@
-// The window library's key callbacks and the mapping of its key numbers to our key codes, and the
-// focus callback. Only the callbacks touch the library (for the modifier state and its entry
-// values); the rest is plain C++.
-#include <GL/freeglut.h>
-
+// The key sink: the window backend hands every key here, a character with the modifier bits held
+// or a special key by its number, and the sink turns it into key codes for the key events.
 #include "runtime/input/input.h"
+#include "runtime/input/key_internal.h"
 
-static_assert(key_modifier_shift == GLUT_ACTIVE_SHIFT && key_modifier_ctrl == GLUT_ACTIVE_CTRL &&
-              key_modifier_alt == GLUT_ACTIVE_ALT);
-
-void GLUT_key_ascii(int32_t key, int32_t down, int32_t modifiers) {
+void key_sink_character(int32_t key, int32_t down, int32_t modifiers) {
     key &= 0xFF;
     if ((modifiers & key_modifier_ctrl) != 0) {
         // The library reports Ctrl+letter as the control code; the key table wants the letter.
@@ -29,43 +24,43 @@ void GLUT_key_ascii(int32_t key, int32_t down, int32_t modifiers) {
 namespace {
 
 uint32_t special_key_code(int32_t key) {
-    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) {
-        return 0x3B00 + 256 * uint32_t(key - GLUT_KEY_F1);
+    if (key >= special_key::f1 && key <= special_key::f10) {
+        return 0x3B00 + 256 * uint32_t(key - special_key::f1);
     }
     switch (key) {
-        case GLUT_KEY_F11:
+        case special_key::f11:
             return 0x8500;
-        case GLUT_KEY_F12:
+        case special_key::f12:
             return 0x8600;
-        case GLUT_KEY_LEFT:
+        case special_key::left:
             return 0x4B00;
-        case GLUT_KEY_UP:
+        case special_key::up:
             return 0x4800;
-        case GLUT_KEY_RIGHT:
+        case special_key::right:
             return 0x4D00;
-        case GLUT_KEY_DOWN:
+        case special_key::down:
             return 0x5000;
-        case GLUT_KEY_PAGE_UP:
+        case special_key::page_up:
             return 0x4900;
-        case GLUT_KEY_PAGE_DOWN:
+        case special_key::page_down:
             return 0x5100;
-        case GLUT_KEY_HOME:
+        case special_key::home:
             return 0x4700;
-        case GLUT_KEY_END:
+        case special_key::end:
             return 0x4F00;
-        case GLUT_KEY_INSERT:
+        case special_key::insert:
             return key_code_insert;
-        case GLUT_KEY_SHIFT_L:
+        case special_key::shift_l:
             return key_code_left_shift;
-        case GLUT_KEY_SHIFT_R:
+        case special_key::shift_r:
             return key_code_right_shift;
-        case GLUT_KEY_CTRL_L:
+        case special_key::ctrl_l:
             return key_code_left_ctrl;
-        case GLUT_KEY_CTRL_R:
+        case special_key::ctrl_r:
             return key_code_right_ctrl;
-        case GLUT_KEY_ALT_L:
+        case special_key::alt_l:
             return key_code_left_alt;
-        case GLUT_KEY_ALT_R:
+        case special_key::alt_r:
             return key_code_right_alt;
         default:
             return 0;
@@ -74,7 +69,7 @@ uint32_t special_key_code(int32_t key) {
 
 }  // namespace
 
-void GLUT_key_special(int32_t key, int32_t down) {
+void key_sink_special(int32_t key, int32_t down) {
     uint32_t code = special_key_code(key);
     if (code == 0) {
         return;
@@ -86,21 +81,4 @@ void GLUT_key_special(int32_t key, int32_t down) {
         }
     }
     down != 0 ? keydown_vk(code) : keyup_vk(code);
-}
-
-void GLUT_KEYBOARD_FUNC(unsigned char key, int, int) {
-    GLUT_key_ascii(key, 1, glutGetModifiers());
-}
-void GLUT_KEYBOARDUP_FUNC(unsigned char key, int, int) {
-    GLUT_key_ascii(key, 0, glutGetModifiers());
-}
-void GLUT_SPECIAL_FUNC(int key, int, int) {
-    GLUT_key_special(key, 1);
-}
-void GLUT_SPECIALUP_FUNC(int key, int, int) {
-    GLUT_key_special(key, 0);
-}
-
-void GLUT_ENTRY_FUNC(int state) {
-    key_window_focus(state == GLUT_ENTERED ? 1 : 0);
 }

@@ -17,7 +17,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/platform/message_box.h"
-#include "runtime/platform/platform.h"
+#include "runtime/window/window_internal.h"
 #include "tests/support/x_session.h"
 
 // The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
@@ -84,6 +84,7 @@ class PrivateDisplay : public ::testing::Test {
             GTEST_SKIP() << "no X server could be started";
         }
         message_box_set_test_handler(nullptr);
+        message_box_install(message_box_show);
     }
 
     // Shows the box on the private display, presses `key` once its window is up (again every
@@ -154,6 +155,7 @@ TEST_F(PrivateDisplay, falls_back_to_xmessage_without_zenity) {
 // With no display to show a box on, the text goes to standard error and the program goes on.
 TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
     message_box_set_test_handler(nullptr);
+    message_box_install(message_box_show);
     for (const char* display : {static_cast<const char*>(nullptr), "", ":65001"}) {
         scoped_env env("DISPLAY", display);
         ::testing::internal::CaptureStderr();
@@ -173,6 +175,7 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto box_lost = [] {
         message_box_set_test_handler(nullptr);
+        message_box_install(message_box_show);
         platform_watch_display_connections();
         // Kept to the end of the process: the thread that ends the server may still hold it.
         auto* server = new x_session::xvfb_server();

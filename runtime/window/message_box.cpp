@@ -1,7 +1,5 @@
 // The modal message box: a dialog program (zenity, else xmessage) started with an argument
 // vector and no shell, since the texts hold paths and messages that a shell would interpret.
-#include "runtime/platform/message_box.h"
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,14 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/frame/frame.h"
-#include "runtime/platform/platform.h"
+#include "runtime/window/window_internal.h"
 
 extern char** environ;
 
 namespace {
-
-std::atomic<message_box_handler> test_handler{nullptr};
 
 // What became of one attempt to show the box.
 enum class box_outcome { yes, no, not_shown };
@@ -149,10 +144,6 @@ Display* open_box_connection() {
 
 }  // namespace
 
-message_box_handler message_box_set_test_handler(message_box_handler handler) {
-    return test_handler.exchange(handler);
-}
-
 int32_t message_box_show(const char* message, const char* title, const char* buttons) {
     const bool yes_no = std::strcmp(buttons, "yesno") == 0;
     if (Display* connection = open_box_connection(); connection != nullptr) {
@@ -174,14 +165,4 @@ int32_t message_box_show(const char* message, const char* title, const char* but
     std::fprintf(stderr, "%s\n%s\n", title, message);
     std::fflush(stderr);
     return 1;
-}
-
-int32_t gui_alert(const char* message, const char* title, const char* buttons) {
-    message = message != nullptr ? message : "";
-    title = title != nullptr ? title : "";
-    buttons = buttons != nullptr ? buttons : "ok";
-    if (const message_box_handler handler = test_handler.load(); handler != nullptr) {
-        return handler(message, title, buttons);
-    }
-    return message_box_show(message, title, buttons);
 }

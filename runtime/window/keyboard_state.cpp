@@ -6,7 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "runtime/platform/platform.h"
+#include "runtime/window/window_internal.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window_internal.h"
 
 namespace {
 

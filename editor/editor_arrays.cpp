@@ -1,7 +1,24 @@
 // The editor's three arrays, placed once at its start in the order it declares them.
+#include "editor/editor.h"
 #include "runtime/memory/memory.h"
 
+array_descriptor* __ARRAY_SINGLE_SPRITES = nullptr;
+array_descriptor* __ARRAY_INTEGER_LEVELS = nullptr;
+array_descriptor* __ARRAY_SINGLE_DEFSPR = nullptr;
+
+namespace {
+
+// A reset of emulated memory takes the arrays with it.
+void forget_editor_arrays() {
+    __ARRAY_SINGLE_SPRITES = nullptr;
+    __ARRAY_INTEGER_LEVELS = nullptr;
+    __ARRAY_SINGLE_DEFSPR = nullptr;
+}
+
+}  // namespace
+
 void place_editor_arrays() {
+    memory_set_reset_hook(forget_editor_arrays);
     if (__ARRAY_SINGLE_SPRITES == nullptr) {
         const array_bounds bounds[] = {{0, 32}, {0, 63}};
         __ARRAY_SINGLE_SPRITES = array_place_cmem(2, bounds, 4);

@@ -1,0 +1,146 @@
+// The bottom of the runtime: the frame flags that every thread polls, the pending error with its
+// named codes, the message box that errors and alerts show, and the frame's steps that the layers
+// above this one reach through hooks while they wait. Every layer may include this header.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The frame flags that the threads share. Each has one writer per transition and is polled by the
+// others with short sleeps, so every access is atomic.
+struct frame_state {
+    std::atomic<int32_t> vxevent{0};
+    std::atomic<uint8_t> stop_program{0};
+    std::atomic<uint8_t> suspend_program{0};
+    std::atomic<uint8_t> close_program{0};
+    std::atomic<int32_t> exit_value{0};
+    std::atomic<int32_t> exit_blocked{0};
+    std::atomic<int32_t> exit_ok{0};
+    std::atomic<int32_t> exit_code{0};
+    std::atomic<int32_t> lock_mainloop{0};
+    std::atomic<int32_t> autodisplay{1};
+    double max_fps = 60.0;
+    std::atomic<int32_t> vertical_retrace_happened{0};
+    std::atomic<int32_t> vertical_retrace_in_progress{0};
+
+    // The error being handled: only the first error counts until the event check has shown it.
+    // Read and written by the program thread only.
+    int32_t new_error = 0;
+    int32_t error_err = 0;
+    uint32_t error_line = 0;
+    uint32_t error_included_line = 0;
+    std::string error_included_file;
+
+    // The command line as stored at start-up: the program path and the remaining arguments.
+    std::string program_path;
+    std::string command_string;
+    std::string start_directory;
+
+    // The title the window is created with; none means "Untitled". Set by `sub__title`.
+    std::optional<std::string> window_title;
+
+    // The return-point stack of the program body's internal routine calls. It starts with room
+    // for `return_points` entries and doubles whenever it fills up.
+    struct free_delete {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    static constexpr uint32_t initial_return_points = 16384;
+    uint32_t return_points = initial_return_points;
+    std::unique_ptr<uint32_t, free_delete> return_point{
+        static_cast<uint32_t*>(std::malloc(initial_return_points * sizeof(uint32_t)))};
+    uint32_t next_return_point = 0;
+
+    // Set while END waits for the key that dismisses its prompt.
+    std::atomic<bool> end_prompt_waiting{false};
+    // Main-loop passes completed since start-up; the shutdown begins between two passes.
+    std::atomic<uint64_t> main_loop_passes{0};
+    // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
+    // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
+    std::atomic<bool> headless{false};
+};
+
+extern frame_state frame;
+
+// ---- Error codes ----
+// The codes the runtime raises; `name_of` gives each its text. Codes from 502 up are the
+// critical "Out of memory" of one allocator each, so that the box tells which one ran dry.
+enum error_code : int32_t {
+    return_without_gosub = 3,
+    illegal_function_call = 5,
+    overflow = 6,
+    out_of_memory = 7,
+    subscript_out_of_range = 9,
+    division_by_zero = 11,
+    bad_file_name_or_number = 52,
+    file_not_found = 53,
+    bad_file_mode = 54,
+    device_io_error = 57,
+    disk_full = 61,
+    bad_file_name = 64,
+    out_of_stack_space = 256,
+    out_of_memory_for_arrays = 257,
+    invalid_handle = 258,
+    out_of_memory_surface_table = 502,
+    out_of_memory_free_surface_list = 503,
+    out_of_memory_static_heap = 504,
+    out_of_memory_dynamic_block_size = 505,
+    out_of_memory_dynamic_area = 506,
+    out_of_memory_dynamic_links = 507,
+    out_of_memory_string_descriptors = 508,
+    out_of_memory_cmem_string_list = 509,
+    out_of_memory_string_heap_list = 510,
+    out_of_memory_temporary_string_list = 511,
+    out_of_memory_string_storage = 512,
+    out_of_memory_cmem_strings = 513,
+    out_of_memory_input_before_copy = 516,
+    out_of_memory_input_work_copy = 517,
+};
+
+// ---- Runtime errors ----
+// Records `code` as the pending error (only the first of a statement counts) and sets `vxevent`;
+// a critical code shows its box and ends the process at once.
+void error(int32_t code);
+// While an error is pending every runtime operation returns at once, doing nothing.
+inline bool error_pending() {
+    return frame.new_error != 0;
+}
+void error_set_line(uint32_t line, uint32_t included_line, const char* included_file);
+const char* name_of(int32_t code);
+void clear_error();
+int32_t get_error_err();
+uint32_t get_error_erl();
+uint32_t func__errorline();
+uint32_t func__inclerrorline();
+std::string func__inclerrorfile();
+std::string func__errormessage(int32_t code, int32_t passed);
+
+// The modal message box: buttons "ok" or "yesno", error icon, first button default. Returns 1 for
+// OK or Yes, 0 for No or a box closed without a choice.
+int32_t gui_alert(const char* message, const char* title, const char* buttons);
+
+// Ends the process with the given code without the shutdown handshake (critical errors).
+[[noreturn]] void process_exit_now(int32_t code);
+
+// Milliseconds since start-up, from a high-resolution counter, rounded to the nearest.
+int64_t GetTicks();
+// Restarts the `GetTicks` clock at zero (first start-up step).
+void start_ticks();
+
+// ---- The program frame's steps for the layers below it ----
+// A key wait below the program frame runs the statement event check as a statement boundary
+// would (a pause holds there, a pending error shows its box), and a wait that sees the shutdown
+// parks the program thread for good. Both steps are the program frame's: it installs them when
+// the runtime is reset (`runtime_init`), so the layers below call them without knowing it.
+struct frame_wait_hooks {
+    void (*event_check)(uint32_t line) = nullptr;
+    void (*park)() = nullptr;
+};
+void frame_install_wait_hooks(const frame_wait_hooks& hooks);
+// The statement event check for a wait at `line` (nothing before the frame is installed).
+void frame_event_check(uint32_t line);
+// Parks the program thread once the shutdown has begun; never returns.
+[[noreturn]] void frame_park();

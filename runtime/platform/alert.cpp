@@ -1,0 +1,37 @@
+// `gui_alert`: the box the window backend installed, or the test seam's handler in its place, or
+// standard error when there is neither.
+#include <atomic>
+#include <cstdio>
+
+#include "runtime/frame/error.h"
+#include "runtime/platform/message_box.h"
+
+namespace {
+
+std::atomic<message_box_handler> test_handler{nullptr};
+std::atomic<message_box_handler> installed_box{nullptr};
+
+}  // namespace
+
+message_box_handler message_box_set_test_handler(message_box_handler handler) {
+    return test_handler.exchange(handler);
+}
+
+void message_box_install(message_box_handler show) {
+    installed_box.store(show);
+}
+
+int32_t gui_alert(const char* message, const char* title, const char* buttons) {
+    message = message != nullptr ? message : "";
+    title = title != nullptr ? title : "";
+    buttons = buttons != nullptr ? buttons : "ok";
+    if (const message_box_handler handler = test_handler.load(); handler != nullptr) {
+        return handler(message, title, buttons);
+    }
+    if (const message_box_handler show = installed_box.load(); show != nullptr) {
+        return show(message, title, buttons);
+    }
+    std::fprintf(stderr, "%s\n%s\n", title, message);
+    std::fflush(stderr);
+    return 1;
+}

@@ -1,0 +1,146 @@
+// The window backend's own pieces, shared by the files of this folder only: the window and its
+// messages, the presenter's callbacks, the hooks on the window's connection, the lock-key
+// queries and the message box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/frame/window.h"
+#include "runtime/platform/platform.h"
+
+// ---- Window messages ----
+struct glut_message_set_cursor : glut_message {
+    glut_message_set_cursor(int32_t style, completion* done) : glut_message(done), style(style) {}
+    void execute() override;
+    int32_t style = 0;
+};
+
+struct glut_message_warp_pointer : glut_message {
+    glut_message_warp_pointer(int32_t x, int32_t y, completion* done)
+        : glut_message(done), x(x), y(y) {}
+    void execute() override;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct glut_message_get : glut_message {
+    glut_message_get(int32_t query, completion* done) : glut_message(done), query(query) {}
+    void execute() override;
+    int32_t query = 0;
+    int32_t result = 0;
+};
+
+struct glut_message_iconify_window : glut_message {
+    explicit glut_message_iconify_window(completion* done) : glut_message(done) {}
+    void execute() override;
+};
+
+struct glut_message_position_window : glut_message {
+    glut_message_position_window(int32_t x, int32_t y, completion* done)
+        : glut_message(done), x(x), y(y) {}
+    void execute() override;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct glut_message_show_window : glut_message {
+    explicit glut_message_show_window(completion* done) : glut_message(done) {}
+    void execute() override;
+};
+
+struct glut_message_hide_window : glut_message {
+    explicit glut_message_hide_window(completion* done) : glut_message(done) {}
+    void execute() override;
+};
+
+struct glut_message_set_window_title : glut_message {
+    glut_message_set_window_title(std::string title, completion* done)
+        : glut_message(done), title(std::move(title)) {}
+    void execute() override;
+    std::string title;
+};
+
+struct glut_message_exit_program : glut_message {
+    glut_message_exit_program(int32_t code, completion* done) : glut_message(done), code(code) {}
+    void execute() override;
+    int32_t code = 0;
+};
+
+// Refreshes the cached values from the window .
+void window_refresh_cached_values(window_cached_values& cached);
+// A window-system value: the four cached ones at once, any other by asking the window thread.
+int32_t window_get(int32_t query);
+
+void window_set_title(const std::string& text);
+// Asks the window thread to end the process; ends it here should the request ever come back.
+[[noreturn]] void window_exit_program(int32_t code);
+
+// Creates the 640x400 window on the calling (initial) thread and registers the callbacks;
+// false when the display mode is not available.
+bool window_presetup(int argc, char** argv);
+// Starts the main-loop thread, then runs the window event loop on the calling thread.
+[[noreturn]] void run_window_loop(int argc, char** argv);
+void GLUT_IDLEFUNC();
+
+// Called by the converter after it has published a frame: wakes the window thread's pacing sleep
+// so that the frame is presented at once.
+void window_frame_published();
+
+// ---- The presenter (window thread) ----
+void GLUT_DISPLAY_REQUEST();
+void GLUT_RESHAPE_FUNC(int width, int height);
+// Draws and swaps one black frame so that the GL driver has built its drawing code before the
+// first real frame (window thread, before the event loop starts).
+void present_warm_up();
+
+// ---- Key callbacks: window events into the input model's key sink ----
+void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
+void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
+void GLUT_SPECIAL_FUNC(int key, int x, int y);
+void GLUT_SPECIALUP_FUNC(int key, int x, int y);
+// The window's entry callback, which the hooks turn into the keyboard focus: entered when the
+// focus comes, left when it goes.
+void GLUT_ENTRY_FUNC(int state);
+
+// ---- The lock keys, over a connection of their own ----
+platform_lock_states platform_query_lock_states();
+platform_held_keys platform_query_held_keys();
+
+// ---- The display connections ----
+// Makes the window-system library safe for the several threads that each use a connection of
+// their own; called once, before any connection is opened.
+void platform_prepare_threads();
+
+// Makes a broken connection to the display, on any connection the process has or opens later,
+// end the process through `platform_display_lost`; called once, before any connection is opened.
+void platform_watch_display_connections();
+// The display has gone: writes "<program>: lost the connection to the display" to standard error
+// and ends the process with exit code 1 at once, running no exit handler, however many threads
+// call it. The dialog program of a box still up goes too.
+[[noreturn]] void platform_display_lost();
+// The dialog program now showing a box (0 when the box has gone).
+void platform_note_dialog_program(pid_t pid);
+
+// Hooks into the window's own connection, below the window library's event handling: the
+// window system's close request sets bit 0 of `exit_value` and is swallowed, so the window stays
+// up until the shutdown ends; Pause (and Ctrl+Pause, Break), which the window library does not
+// report, go to `vexa_custom_event`. The hooks run inside the connection's event reading and
+// call no window-system function. Called once on the window thread after the window exists.
+struct _XDisplay;
+void platform_install_window_hooks(_XDisplay* display);
+
+// Hooks into the window's own connection that make the window library report what the held keys
+// need, each in its place among the other events: a modifier key's press and release whatever
+// else is down, Tab with Shift as Tab (the held Shift picks its entry), and the keyboard focus
+// as the window's entry callback (entered: the focus came; left: it went). The pointer's own
+// crossings, which nothing uses, are dropped. Called once on the window thread after the window
+// `window` exists.
+void platform_install_key_hooks(_XDisplay* display, unsigned long window);
+
+// ---- The message box ----
+// Shows the box with the dialog program and waits for the answer. When no box can be shown (no
+// display, no dialog program), the text goes to standard error and the answer is 1, so the
+// program goes on rather than throw away what it holds. A display that goes away while the box is
+// up is no answer: the process ends as it does whenever the display is lost.
+int32_t message_box_show(const char* message, const char* title, const char* buttons);
