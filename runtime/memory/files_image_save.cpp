@@ -53,7 +53,9 @@ int32_t write_temporary(unique_fd& fd, const image_bytes& image) {
 }
 
 int32_t rename_failure_code(int err) {
-    return err == ENOSPC || err == EDQUOT ? disk_full : err == EIO ? device_io_error : bad_file_name;
+    return err == ENOSPC || err == EDQUOT ? disk_full
+           : err == EIO                   ? device_io_error
+                                          : bad_file_name;
 }
 
 // Where a save of `path` that is not there writes: through every symbolic link to the name it
