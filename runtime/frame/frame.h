@@ -65,6 +65,9 @@ struct frame_state {
     // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
     // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
     std::atomic<bool> headless{false};
+    // For tests only: while set, the main loop's beat neither converts the page nor counts a
+    // frame, so every frame published comes from a program starting to wait for a key.
+    std::atomic<bool> hold_conversion_beat{false};
 };
 
 extern frame_state frame;
@@ -169,10 +172,6 @@ void more_return_points();
 
 // ---- Requests for the presenter ----
 
-// Called by the converter after it has published a frame: wakes the window thread's pacing sleep
-// so that the frame is presented at once. Does nothing while no window is up.
-void window_frame_published();
-
 // What the program and the keys ask of the window image: the full-screen setting, its
 // smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
 // full-screen key, consumed by the converter and the presenter.
@@ -183,8 +182,8 @@ struct display_requests_state {
     std::atomic<int32_t> fullscreen_allowedmode{0};
     std::atomic<int32_t> fullscreen_allowedsmooth{0};
     std::atomic<int32_t> force_display_update{0};
-    // Converter runs counted by the main loop (whether or not it converted); bit 3 is the blink
-    // phase.
+    // Beats of the main loop's conversion (whether or not it converted); bit 3 is the blink
+    // phase. The extra conversions for a program that starts to wait for a key do not count.
     std::atomic<uint32_t> frame{0};
     // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
     std::atomic<int32_t> framebufferobjects_supported{0};

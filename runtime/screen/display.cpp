@@ -11,6 +11,7 @@
 #endif
 
 #include "runtime/frame/frame.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {
@@ -177,7 +178,7 @@ void convert(img_struct& page) {
         display_requests.force_display_update.store(0);
         screen.screen_last_valid.store(1);
         display_frame_publish(slot);
-        window_frame_published();
+        window_work.signal();  // the window thread presents it
     } else {
         display_frame_discard(slot);
     }

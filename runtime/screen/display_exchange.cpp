@@ -43,6 +43,7 @@ void display_frame_publish(int32_t slot) {
     const std::lock_guard lock(p.display_frame_lock);
     p.display_frame[slot].state.store(FRAME_READY);
     p.last_hardware_display_frame_order.store(p.display_frame[slot].order.load());
+    p.last_published_order.store(p.display_frame[slot].order.load());
 }
 
 void display_frame_discard(int32_t slot) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -166,6 +167,11 @@ void GLUT_RESHAPE_FUNC(int width, int height);
 // Draws and swaps one black frame so that the GL driver has built its drawing code before the
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
+// What the window thread's idle pass asks of the presenter: whether there is something to show
+// that the window does not show yet (a newer frame, a full-screen change, the end of a pause),
+// and the earliest moment of the next swap (1/`max_fps` after the last one).
+bool present_wanted();
+std::chrono::steady_clock::time_point present_earliest();
 
 // ---- Surface management ----
 int32_t newimg();            // takes a slot and marks it valid; 0 after error 502
@@ -317,6 +323,11 @@ struct presentation_state {
     // presenter last drew: while the two agree and nothing else changed, nothing is redrawn.
     std::atomic<uint64_t> last_hardware_display_frame_order{0};
     std::atomic<uint64_t> last_rendered_hardware_display_frame_order{0};
+    // Order of the last frame published (not discarded): the presenter has something new to
+    // show while the frame it drew last is older.
+    std::atomic<uint64_t> last_published_order{0};
+    // Buffer swaps of the window, counted by the presenter for tests.
+    std::atomic<uint64_t> presents{0};
 
     // Size of the frame being built.
     int32_t x_monitor = 0;
