@@ -66,8 +66,12 @@ void nap_ms(int ms) {
     }
 }
 
+// Given with the stop, so that the timer thread acknowledges it at once instead of polling.
+wake_signal stop_given;
+
 void shut_down() {
     frame.stop_program.store(1);
+    stop_given.signal();
     frame.vxevent.store(1);
     // The program thread acknowledges from `end` (at its next statement boundary or inside a key
     // wait), the timer thread as soon as it sees the stop.
@@ -122,7 +126,7 @@ void MAIN_LOOP() {
 void TIMERTHREAD() {
     // No timer events are armed; the thread's one duty is to acknowledge the shutdown.
     while (frame.stop_program.load() == 0) {
-        sleep_ms(10);
+        stop_given.wait_until(wake_signal::clock::now() + std::chrono::seconds(1));
     }
     frame.exit_ok.fetch_or(2);
 }

@@ -62,13 +62,15 @@ bool keybuf_take(uint8_t& character, uint8_t& scan) {
     return true;
 }
 
-void key_wait(std::chrono::milliseconds longest) {
+bool key_wait(std::chrono::milliseconds longest) {
     const auto deadline = wake_signal::clock::now() + longest;
     // A signal may be left from an entry already taken: waking for it only means one more look.
     while (head_byte().load(std::memory_order_relaxed) ==
            tail_byte().load(std::memory_order_acquire)) {
         if (!key_arrival.wait_until(deadline)) {
-            return;
+            return head_byte().load(std::memory_order_relaxed) !=
+                   tail_byte().load(std::memory_order_acquire);
         }
     }
+    return true;
 }

@@ -225,12 +225,13 @@ bool wait_for_key(input_session& s, uint8_t& key) {
                     waiting = true;
                     program_waits_for_key.signal();
                 }
-                key_wait(key_poll_interval);
                 // Extended keys (two bytes) mean nothing to a line of text.
-                const vxs* k = vxs_inkey();
-                if (k->length == 1) {
-                    key = k->data[0];
-                    got = true;
+                if (key_wait(key_poll_interval)) {
+                    const vxs* k = vxs_inkey();
+                    if (k->length == 1) {
+                        key = k->data[0];
+                        got = true;
+                    }
                 }
             }
             vxs_release_temps(s.temp_mark, 0);

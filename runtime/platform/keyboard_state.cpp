@@ -11,10 +11,16 @@
 namespace {
 
 // Opened on first use and kept; with no display the queries answer "nothing on, nothing held".
+// The lock indicators' numbers are looked up once, so that following the lock states (30 times a
+// second from the main loop) costs one request to the server, not one per indicator.
 struct keyboard_connection {
     std::mutex mutex;
     bool tried = false;
     Display* display = nullptr;
+    bool indicators_known = false;
+    int caps_lock_index = -1;
+    int num_lock_index = -1;
+    int scroll_lock_index = -1;
 };
 
 keyboard_connection connection;
@@ -27,17 +33,21 @@ Display* open_connection() {
     return connection.display;
 }
 
-bool indicator_on(Display* display, const char* name) {
+// The indicator's number in the keyboard's indicator state; -1 when the server has no such one.
+int indicator_index(Display* display, const char* name) {
     const Atom indicator = XInternAtom(display, name, True);
     if (indicator == None) {
-        return false;
+        return -1;
     }
-    int index = 0;
-    Bool on = False;
-    if (!XkbGetNamedIndicator(display, indicator, &index, &on, nullptr, nullptr)) {
-        return false;
+    int index = -1;
+    if (!XkbGetNamedIndicator(display, indicator, &index, nullptr, nullptr, nullptr)) {
+        return -1;
     }
-    return on != False;
+    return index;
+}
+
+bool indicator_on(unsigned int state, int index) {
+    return index >= 0 && index < 32 && (state & (1u << index)) != 0;
 }
 
 bool key_held(Display* display, const char keymap[32], KeySym key) {
@@ -53,10 +63,20 @@ platform_lock_states platform_query_lock_states() {
     if (display == nullptr) {
         return {};
     }
+    if (!connection.indicators_known) {
+        connection.indicators_known = true;
+        connection.caps_lock_index = indicator_index(display, "Caps Lock");
+        connection.num_lock_index = indicator_index(display, "Num Lock");
+        connection.scroll_lock_index = indicator_index(display, "Scroll Lock");
+    }
+    unsigned int state = 0;
+    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &state) != Success) {
+        return {};
+    }
     platform_lock_states states;
-    states.caps_lock = indicator_on(display, "Caps Lock");
-    states.num_lock = indicator_on(display, "Num Lock");
-    states.scroll_lock = indicator_on(display, "Scroll Lock");
+    states.caps_lock = indicator_on(state, connection.caps_lock_index);
+    states.num_lock = indicator_on(state, connection.num_lock_index);
+    states.scroll_lock = indicator_on(state, connection.scroll_lock_index);
     return states;
 }
 

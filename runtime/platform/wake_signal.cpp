@@ -38,10 +38,10 @@ bool wake_signal::wait_until(clock::time_point deadline) {
         std::this_thread::sleep_until(deadline);
         return false;
     }
+    if (take()) {
+        return true;
+    }
     for (;;) {
-        if (take()) {
-            return true;
-        }
         const auto left = deadline - clock::now();
         if (left <= clock::duration::zero()) {
             return false;
@@ -50,7 +50,11 @@ bool wake_signal::wait_until(clock::time_point deadline) {
         const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
                                static_cast<long>(ns % 1'000'000'000)};
         pollfd wait{fd_, POLLIN, 0};
-        if (ppoll(&wait, 1, &timeout, nullptr) < 0 && errno != EINTR) {
+        const int ready = ppoll(&wait, 1, &timeout, nullptr);
+        if (ready > 0 && take()) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
             std::this_thread::sleep_until(deadline);
             return take();
         }

@@ -341,7 +341,13 @@ void GLUT_DISPLAY_REQUEST() {
     prepare_environment_2d();
 
     set_view(1);
-    clear_window();
+    // A frame that covers the whole window overwrites every pixel (opaque, no blending): the
+    // clear would only be drawn over.
+    if (p.environment_2d__screen_x1 > 0 || p.environment_2d__screen_y1 > 0 ||
+        p.environment_2d__screen_x2 < p.environment__window_width - 1 ||
+        p.environment_2d__screen_y2 < p.environment__window_height - 1) {
+        clear_window();
+    }
     if (software_screen_hardware_frame < 0 ||
         shown.order.load() != software_screen_hardware_frame_order) {
         if (!replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
