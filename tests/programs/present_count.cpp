@@ -21,6 +21,9 @@ void present_count_body() {
     const statement_frame f;
     if (text_screen) {
         present_fill_text_page(*screen.write_page);
+        // On the second cell, whose foreground is grey: the cursor is drawn in that colour.
+        screen.write_page->cursor_x = 2;
+        screen.write_page->cursor_y = 1;
         screen.write_page->cursor_show = 1;
     } else {
         vxg_screen(7, 0, 0, 0, 0, 1);
