@@ -11,8 +11,9 @@
 namespace {
 
 // Opened on first use and kept; with no display the queries answer "nothing on, nothing held".
-// The lock indicators' numbers are looked up once, so that following the lock states (30 times a
-// second from the main loop) costs one request to the server, not one per indicator.
+// The main loop follows the lock states 30 times a second. The indicators' numbers are looked up
+// once, and the server tells this connection of every change of their state, so a query reads
+// what has arrived and sends no request; without those events each query asks the server once.
 struct keyboard_connection {
     std::mutex mutex;
     bool tried = false;
@@ -21,6 +22,8 @@ struct keyboard_connection {
     int caps_lock_index = -1;
     int num_lock_index = -1;
     int scroll_lock_index = -1;
+    int xkb_event_type = -1;  // the keyboard extension's event type; -1 when it sends none
+    unsigned int indicator_state = 0;
 };
 
 keyboard_connection connection;
@@ -46,6 +49,43 @@ int indicator_index(Display* display, const char* name) {
     return index;
 }
 
+// The indicator state once this connection hears of its changes: asked once, with the events
+// that were already on their way (older than the answer) dropped.
+bool start_following_indicators(Display* display) {
+    connection.caps_lock_index = indicator_index(display, "Caps Lock");
+    connection.num_lock_index = indicator_index(display, "Num Lock");
+    connection.scroll_lock_index = indicator_index(display, "Scroll Lock");
+    int opcode = 0, event_base = 0, error_base = 0;
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(display, &opcode, &event_base, &error_base, &major, &minor) &&
+        XkbSelectEvents(display, XkbUseCoreKbd, XkbIndicatorStateNotifyMask,
+                        XkbIndicatorStateNotifyMask)) {
+        connection.xkb_event_type = event_base;
+    }
+    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &connection.indicator_state) != Success) {
+        return false;
+    }
+    while (XEventsQueued(display, QueuedAlready) > 0) {
+        XEvent dropped;
+        XNextEvent(display, &dropped);
+    }
+    return true;
+}
+
+// Applies the indicator changes that have arrived; reading them sends nothing to the server.
+void take_indicator_changes(Display* display) {
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == connection.xkb_event_type) {
+            const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbIndicatorStateNotify) {
+                connection.indicator_state = xkb.indicators.state;
+            }
+        }
+    }
+}
+
 bool indicator_on(unsigned int state, int index) {
     return index >= 0 && index < 32 && (state & (1u << index)) != 0;
 }
@@ -65,14 +105,17 @@ platform_lock_states platform_query_lock_states() {
     }
     if (!connection.indicators_known) {
         connection.indicators_known = true;
-        connection.caps_lock_index = indicator_index(display, "Caps Lock");
-        connection.num_lock_index = indicator_index(display, "Num Lock");
-        connection.scroll_lock_index = indicator_index(display, "Scroll Lock");
+        if (!start_following_indicators(display)) {
+            return {};
+        }
+    } else if (connection.xkb_event_type < 0) {
+        if (XkbGetIndicatorState(display, XkbUseCoreKbd, &connection.indicator_state) != Success) {
+            return {};
+        }
+    } else {
+        take_indicator_changes(display);
     }
-    unsigned int state = 0;
-    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &state) != Success) {
-        return {};
-    }
+    const unsigned int state = connection.indicator_state;
     platform_lock_states states;
     states.caps_lock = indicator_on(state, connection.caps_lock_index);
     states.num_lock = indicator_on(state, connection.num_lock_index);
