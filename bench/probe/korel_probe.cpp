@@ -3,9 +3,11 @@
 // key-to-frame latency (a real key event, then the window image polled until it changes), CPU
 // of the whole process while idle, and peak memory.
 //
-// Usage: korel-probe [--quick] [--starts] EDITOR MINIMAL_WINDOW
+// Usage: korel-probe [--quick] [--starts] [--paced] EDITOR MINIMAL_WINDOW
 //   --quick: 5 trials and 2 s idle windows instead of 30 and 20 s (a check that it still runs).
 //   --starts: only exec to first frame, 30 starts of each program.
+//   --paced: the minimal program redraws 30 times a second (its default mode) instead of only
+//     when its image changes (--on-change), as the editor used to.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -432,18 +434,22 @@ started start(x_server& x, const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     bool quick = false;
     bool starts_only = false;
+    bool paced = false;
     std::vector<std::string> programs;
     for (int32_t i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--starts") == 0) {
             starts_only = true;
+        } else if (std::strcmp(argv[i], "--paced") == 0) {
+            paced = true;
         } else {
             programs.emplace_back(std::filesystem::absolute(argv[i]).string());
         }
     }
     if (programs.size() != 2) {
-        std::fprintf(stderr, "usage: korel-probe [--quick] [--starts] EDITOR MINIMAL_WINDOW\n");
+        std::fprintf(stderr,
+                     "usage: korel-probe [--quick] [--starts] [--paced] EDITOR MINIMAL_WINDOW\n");
         return 2;
     }
     const int32_t trials = quick ? 5 : 30;
@@ -457,7 +463,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string& editor = programs[0];
-    const std::string& minimal = programs[1];
+    const std::vector<std::string> minimal =
+        paced ? std::vector<std::string>{programs[1]}
+              : std::vector<std::string>{programs[1], "--on-change"};
     bool failed = false;
 
     // Exec to first frame, several starts of each.
@@ -473,7 +481,7 @@ int main(int argc, char** argv) {
             usable_first_frame = usable_first_frame && settle(x.display, e.window) == e.first_frame;
         }
         stop(e.pid);
-        started m = start(x, {minimal});
+        started m = start(x, minimal);
         if (m.first_frame_ms >= 0) {
             minimal_starts.push_back(m.first_frame_ms);
         }
@@ -514,7 +522,7 @@ int main(int argc, char** argv) {
         stop(e.pid);
     }
     {
-        started m = start(x, {minimal});
+        started m = start(x, minimal);
         settle(x.display, m.window);
         print_idle_cpu("minimal: idle (windowed)", m.pid, x.pid, idle_s);
         print_latency("minimal: key to frame (windowed)",

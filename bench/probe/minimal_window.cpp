@@ -1,7 +1,11 @@
-// The floor of presentation on this machine: a window like the editor's (the same display mode,
-// 640x400, a 320x200 image scaled into it, the idle pass paced to 60 per second and a redraw on
-// every second pass) with nothing behind it. Any key changes the image's colour; "f" goes full
-// screen. Usage: korel-minimal-window [--fullscreen]
+// The floor of presentation on this machine: a window like the editor's (640x400, a 320x200
+// image scaled into it) with nothing behind it. Any key changes the image's colour; "f" goes full
+// screen. Two ways of drawing:
+//   paced (the default): the display mode the editor once asked for (double-buffered RGBA with
+//     depth and samples), the idle pass paced to 60 per second and a redraw on every second pass;
+//   --on-change: double-buffered RGBA only, no idle pass, a redraw only when the image changes or
+//     the window asks for one.
+// Usage: korel-minimal-window [--on-change] [--fullscreen]
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +74,8 @@ void idle() {
     }
 }
 
+bool on_change = false;
+
 void key(unsigned char k, int, int) {
     if (k == 'f') {
         glutFullScreen();
@@ -77,13 +83,22 @@ void key(unsigned char k, int, int) {
     }
     ++colour_step;
     fill_image();
+    if (on_change) {
+        glutPostRedisplay();
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    bool full_screen = false;
+    for (int i = 1; i < argc; ++i) {
+        on_change = on_change || std::strcmp(argv[i], "--on-change") == 0;
+        full_screen = full_screen || std::strcmp(argv[i], "--fullscreen") == 0;
+    }
+    glutInitDisplayMode(on_change ? GLUT_DOUBLE | GLUT_RGBA
+                                  : GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(640, 400);
     glutCreateWindow("minimal");
     glGenTextures(1, &texture);
@@ -93,9 +108,12 @@ int main(int argc, char** argv) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 320, 200, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     fill_image();
     glutDisplayFunc(draw);
-    glutIdleFunc(idle);
+    // Without an idle pass the event loop sleeps until the window system has something.
+    if (!on_change) {
+        glutIdleFunc(idle);
+    }
     glutKeyboardFunc(key);
-    if (argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0) {
+    if (full_screen) {
         glutFullScreen();
     }
     glutMainLoop();

@@ -61,6 +61,9 @@ struct frame_state {
     // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
     // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
     std::atomic<bool> headless{false};
+    // For tests only: while set, the main loop's beat neither converts the page nor counts a
+    // frame, so every frame published comes from a program starting to wait for a key.
+    std::atomic<bool> hold_conversion_beat{false};
 };
 
 extern frame_state frame;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/frame/frame.h"
+#include "runtime/platform/wake_signal.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void fix_error() {
         // Without memory for the texts no box can be shown; this is a failure like any other.
         process_exit_now(1);
     }
+    // The window shows the page as the failing statement left it while the box waits.
+    program_waits_for_key.signal();
     if (critical) {
         gui_alert(body.c_str(), title.c_str(), "ok");
         process_exit_now(1);

@@ -8,6 +8,7 @@
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
@@ -85,8 +86,10 @@ void sub_end() {
     }
     frame.autodisplay.store(1);
     frame.end_prompt_waiting.store(true);
+    // The prompt is shown at once; a key ends the wait as it arrives, a stop within 100 ms.
+    program_waits_for_key.signal();
     do {
-        sleep_ms(100);
+        key_wait(std::chrono::milliseconds(100));
         if (frame.stop_program.load() != 0) {
             end();
         }

@@ -10,6 +10,7 @@
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {
@@ -53,8 +54,24 @@ void refresh_window_image() {
     }
 }
 
+// A sleep of the main loop that ends at the same moment as before, during which a program
+// starting to wait for a key has its page converted at once. Such a conversion is not a beat:
+// the blink counter `frame` does not move, so the blink keeps its period.
+void nap_ms(int ms) {
+    const auto deadline = wake_signal::clock::now() + std::chrono::milliseconds(ms);
+    while (program_waits_for_key.wait_until(deadline)) {
+        if (frame.autodisplay.load() == 1) {
+            display();
+        }
+    }
+}
+
+// Given with the stop, so that the timer thread acknowledges it at once instead of polling.
+wake_signal stop_given;
+
 void shut_down() {
     frame.stop_program.store(1);
+    stop_given.signal();
     frame.vxevent.store(1);
     // The program thread acknowledges from `end` (at its next statement boundary or inside a key
     // wait), the timer thread as soon as it sees the stop.
@@ -81,10 +98,10 @@ void MAIN_LOOP() {
         }
         update_bios_tick_count();
 
-        sleep_ms(15);
+        nap_ms(15);
         frame.vertical_retrace_happened.store(1);
         frame.vertical_retrace_in_progress.store(1);
-        sleep_ms(1);
+        nap_ms(1);
 
         if (frame.close_program.load() != 0) {
             frame.lock_mainloop.store(2);
@@ -93,8 +110,10 @@ void MAIN_LOOP() {
 
         pass_toggle ^= 1;
         if (pass_toggle == 1) {
-            refresh_window_image();
-            display_requests.frame.fetch_add(1);
+            if (!frame.hold_conversion_beat.load()) {
+                refresh_window_image();
+                display_requests.frame.fetch_add(1);
+            }
             frame.vertical_retrace_in_progress.store(0);
         } else if (!frame.headless.load()) {
             keyboard_follow_lock_states();
@@ -107,7 +126,7 @@ void MAIN_LOOP() {
 void TIMERTHREAD() {
     // No timer events are armed; the thread's one duty is to acknowledge the shutdown.
     while (frame.stop_program.load() == 0) {
-        sleep_ms(10);
+        stop_given.wait_until(wake_signal::clock::now() + std::chrono::seconds(1));
     }
     frame.exit_ok.fetch_or(2);
 }

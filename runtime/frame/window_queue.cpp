@@ -4,6 +4,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
+#include "runtime/platform/wake_signal.h"
 
 window_queue_state window_queue;
 
@@ -31,6 +32,7 @@ void queue_window_message(glut_message* message) {
         const std::lock_guard lock(window_queue.mutex);
         if (window_queue.window_up.load()) {
             window_queue.messages.push_back(message);
+            window_work.signal();  // the window thread may be asleep with nothing to show
             return;
         }
     }

@@ -1,10 +1,10 @@
 // Single-character input: INKEY$, INPUT$ from the keyboard, _KEYCLEAR and _KEYHIT.
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "runtime/frame/error.h"
 #include "runtime/input/key_internal.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/strings/strings.h"
 
 namespace {
@@ -46,6 +46,7 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
         return result;
     }
     int32_t count = 0;
+    bool waiting = false;
     while (count < n) {
         // The buffer is read directly: an extended key gives only its character byte 0, and its
         // scan byte goes with it.
@@ -64,7 +65,12 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
         if (frame.vxevent.load() != 0) {
             frame_event_check(0);
         }
-        std::this_thread::sleep_for(input_poll_interval);
+        // The buffer was empty: whatever the program drew is shown now, not at the next beat.
+        if (!waiting) {
+            waiting = true;
+            program_waits_for_key.signal();
+        }
+        key_wait(input_poll_interval);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -118,6 +119,10 @@ vxs* vxs_inkey();
 vxs* func_input(int32_t n, int32_t file_number, int32_t passed);
 void sub__keyclear(int32_t which, int32_t passed);
 int32_t func__keyhit();
+// The program thread's wait for a key: returns as soon as the keyboard buffer holds an entry (at
+// once when it already does), or when `longest` has passed. A key event wakes it. True when a
+// key is waiting.
+bool key_wait(std::chrono::milliseconds longest);
 
 // Line input
 

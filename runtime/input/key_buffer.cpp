@@ -9,10 +9,14 @@
 
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
+#include "runtime/platform/wake_signal.h"
 
 namespace {
 
 constexpr uint32_t bios_data_base = 0x400;
+
+// Given for every entry put into the ring; the program thread's key waits sleep on it.
+wake_signal key_arrival;
 
 std::atomic_ref<uint8_t> head_byte() {
     return std::atomic_ref<uint8_t>(memory.cmem[keybuf_head_address]);
@@ -44,6 +48,7 @@ void keybuf_insert(uint8_t character, uint8_t scan) {
     memory.cmem[bios_data_base + tail] = character;
     memory.cmem[bios_data_base + tail + 1] = scan;
     tail_byte().store(next, std::memory_order_release);
+    key_arrival.signal();
 }
 
 bool keybuf_take(uint8_t& character, uint8_t& scan) {
@@ -54,5 +59,18 @@ bool keybuf_take(uint8_t& character, uint8_t& scan) {
     character = memory.cmem[bios_data_base + head];
     scan = memory.cmem[bios_data_base + head + 1];
     head_byte().store(next_index(head), std::memory_order_release);
+    return true;
+}
+
+bool key_wait(std::chrono::milliseconds longest) {
+    const auto deadline = wake_signal::clock::now() + longest;
+    // A signal may be left from an entry already taken: waking for it only means one more look.
+    while (head_byte().load(std::memory_order_relaxed) ==
+           tail_byte().load(std::memory_order_acquire)) {
+        if (!key_arrival.wait_until(deadline)) {
+            return head_byte().load(std::memory_order_relaxed) !=
+                   tail_byte().load(std::memory_order_acquire);
+        }
+    }
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "runtime/frame/error.h"
 #include "runtime/input/input.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
@@ -206,6 +207,7 @@ bool console_key(uint8_t& key) {
 
 // Waits for a one-byte key. False when the program is being stopped.
 bool wait_for_key(input_session& s, uint8_t& key) {
+    bool waiting = false;
     for (;;) {
         update_graphics_cursor(s);
         bool got = false;
@@ -214,15 +216,22 @@ bool wait_for_key(input_session& s, uint8_t& key) {
             key = ' ';
             got = true;
         } else {
-            std::this_thread::sleep_for(key_poll_interval);
             if (s.page->console) {
+                std::this_thread::sleep_for(key_poll_interval);
                 got = console_key(key);
             } else {
+                // The line as typed so far is shown before the wait, not at the next beat.
+                if (!waiting) {
+                    waiting = true;
+                    program_waits_for_key.signal();
+                }
                 // Extended keys (two bytes) mean nothing to a line of text.
-                const vxs* k = vxs_inkey();
-                if (k->length == 1) {
-                    key = k->data[0];
-                    got = true;
+                if (key_wait(key_poll_interval)) {
+                    const vxs* k = vxs_inkey();
+                    if (k->length == 1) {
+                        key = k->data[0];
+                        got = true;
+                    }
                 }
             }
             vxs_release_temps(s.temp_mark, 0);

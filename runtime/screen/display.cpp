@@ -12,11 +12,10 @@
 #endif
 
 #include "runtime/frame/error.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {
-
-std::atomic<void (*)()> frame_published_hook{nullptr};
 
 // Mode 10 shows four attributes whose palette entries 4..7 pick a pair of colours from this
 // table: the first row in one half of a blink cycle, the second in the other.
@@ -180,19 +179,13 @@ void convert(img_struct& page) {
         display_requests.force_display_update.store(0);
         screen.screen_last_valid.store(1);
         display_frame_publish(slot);
-        if (void (*hook)() = frame_published_hook.load(); hook != nullptr) {
-            hook();
-        }
+        window_work.signal();  // the window thread presents it
     } else {
         display_frame_discard(slot);
     }
 }
 
 }  // namespace
-
-void display_set_frame_published_hook(void (*hook)()) {
-    frame_published_hook.store(hook);
-}
 
 void display() {
     // While this is set a screen rebuild waits for the answer below before it frees any page.

@@ -48,6 +48,8 @@ struct presentation_state {
     std::atomic<uint64_t> display_frame_order_next{1};
     // Order of the last frame the converter finished or discarded.
     std::atomic<uint64_t> last_hardware_display_frame_order{0};
+    // Order of the last frame published (not discarded).
+    std::atomic<uint64_t> last_published_order{0};
 
     // Size of the frame being built.
     int32_t x_monitor = 0;

@@ -23,6 +23,10 @@ uint64_t display_frame_last_converted() {
     return presentation.last_hardware_display_frame_order.load();
 }
 
+uint64_t display_frame_last_published() {
+    return presentation.last_published_order.load();
+}
+
 int32_t display_frame_claim() {
     presentation_state& p = presentation;
     const std::lock_guard lock(p.display_frame_lock);
@@ -54,6 +58,7 @@ void display_frame_publish(int32_t slot) {
     const std::lock_guard lock(p.display_frame_lock);
     p.display_frame[slot].state.store(FRAME_READY);
     p.last_hardware_display_frame_order.store(p.display_frame[slot].order.load());
+    p.last_published_order.store(p.display_frame[slot].order.load());
 }
 
 void display_frame_discard(int32_t slot) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -164,11 +165,6 @@ void screen_init();
 // The converter: turns the visible page into a 32-bit frame (main-loop thread).
 void display();
 
-// Called by the converter after it has published a frame, so that a presenter waiting in its
-// pacing sleep presents the frame at once. The window backend installs it when it makes the
-// window; without a window nothing is installed and nothing waits.
-void display_set_frame_published_hook(void (*hook)());
-
 // What the program and the keys ask of the window image: the full-screen setting, its
 // smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
 // full-screen key, consumed by the converter and the presenter.
@@ -179,8 +175,8 @@ struct display_requests_state {
     std::atomic<int32_t> fullscreen_allowedmode{0};
     std::atomic<int32_t> fullscreen_allowedsmooth{0};
     std::atomic<int32_t> force_display_update{0};
-    // Converter runs counted by the main loop (whether or not it converted); bit 3 is the blink
-    // phase.
+    // Beats of the main loop's conversion (whether or not it converted); bit 3 is the blink
+    // phase. The extra conversions for a program that starts to wait for a key do not count.
     std::atomic<uint32_t> frame{0};
     // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
     std::atomic<int32_t> framebufferobjects_supported{0};
@@ -317,6 +313,9 @@ struct display_frame_view {
 display_frame_view display_frame_shown(int32_t slot);
 // Order of the last frame the converter finished or discarded.
 uint64_t display_frame_last_converted();
+// Order of the last frame the converter published (not discarded): the presenter has something
+// new to show while the frame it drew last is older.
+uint64_t display_frame_last_published();
 
 // The presenter's window geometry (window thread only): the frame shown and where it lands in the
 // window, and the window's sizing. `prepare_environment_2d` computes the placement, plain C++ that

@@ -3,6 +3,7 @@
 // scaled and letter-boxed; the reshape callback and the 2D view.
 #include <GL/glew.h>
 // glew.h must come first.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"
 
 namespace {
@@ -37,6 +39,11 @@ uint64_t software_screen_hardware_frame_order = 0;
 
 int32_t view_kind = 0;
 bool in_display_request = false;
+
+// The last swap, for the ceiling of `max_fps` swaps a second; and whether an image drawn while
+// the program was paused still waits in the back buffer for the end of the pause.
+std::chrono::steady_clock::time_point last_swap{};
+bool swap_held = false;
 
 uint32_t next_power_of_two(uint32_t v) {
     uint32_t p = 1;
@@ -107,11 +114,9 @@ void ortho_view(int32_t width, int32_t height) {
     glLoadIdentity();
 }
 
-// Only colour: nothing is depth-tested, and with a software rasteriser every cleared sample
-// costs. The frame and the bars are drawn on whole pixels, so rasterising them single-sampled
-// gives the same pixels at a fraction of the cost.
+// Only colour: the window has no depth buffer and no samples (the frame and the bars lie on
+// whole pixels, so single-sampled rasterisation gives the same image).
 void clear_window() {
-    glDisable(GL_MULTISAMPLE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -319,13 +324,11 @@ void GLUT_DISPLAY_REQUEST() {
         in_display_request = false;
         return;
     }
+    // Every call draws: the idle pass asks only when there is something new, and the window
+    // system asks when the window needs it (uncovered, resized).
+    (void)newly_shown;
     const display_frame_view shown = display_frame_shown(slot);
     const uint64_t converted = display_frame_last_converted();
-    if (p.last_rendered_hardware_display_frame_order == converted && !newly_shown &&
-        display_requests.full_screen_set.load() == -1 && p.os_resize_event == 0) {
-        in_display_request = false;
-        return;
-    }
     p.environment_2d__screen_width = shown.width;
     p.environment_2d__screen_height = shown.height;
     p.os_resize_event = 0;
@@ -340,7 +343,13 @@ void GLUT_DISPLAY_REQUEST() {
     prepare_environment_2d();
 
     set_view(1);
-    clear_window();
+    // A frame that covers the whole window overwrites every pixel (opaque, no blending): the
+    // clear would only be drawn over.
+    if (p.environment_2d__screen_x1 > 0 || p.environment_2d__screen_y1 > 0 ||
+        p.environment_2d__screen_x2 < p.environment__window_width - 1 ||
+        p.environment_2d__screen_y2 < p.environment__window_height - 1) {
+        clear_window();
+    }
     if (software_screen_hardware_frame < 0 || shown.order != software_screen_hardware_frame_order) {
         if (!replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
                                          shown.pixels)) {
@@ -358,8 +367,31 @@ void GLUT_DISPLAY_REQUEST() {
     // While the program is paused the new image stays in the back buffer.
     if (frame.suspend_program.load() == 0) {
         glutSwapBuffers();
+        last_swap = std::chrono::steady_clock::now();
+        window_presents.fetch_add(1);
+        swap_held = false;
+    } else {
+        swap_held = true;
     }
     in_display_request = false;
+}
+
+std::atomic<uint64_t> window_presents{0};
+
+bool present_wanted() {
+    const presenter_state& p = presenter;
+    if (display_frame_last_published() > software_screen_hardware_frame_order) {
+        return true;
+    }
+    if (p.resize_pending == 0 && display_requests.full_screen_set.load() != -1) {
+        return true;
+    }
+    return swap_held && frame.suspend_program.load() == 0;
+}
+
+std::chrono::steady_clock::time_point present_earliest() {
+    const auto interval = std::chrono::duration<double>(1.0 / frame.max_fps);
+    return last_swap + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
 }
 
 void GLUT_RESHAPE_FUNC(int width, int height) {
@@ -371,6 +403,8 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     p.display_x = width;
     p.display_y = height;
     set_view(0);
+    // The window has a new size: it shows the current frame in it at once.
+    glutPostRedisplay();
 }
 
 // One black frame drawn the way GLUT_DISPLAY_REQUEST draws, into the window before it is shown.

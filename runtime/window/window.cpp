@@ -1,22 +1,21 @@
 // The window: creating it with its callbacks, the event loop on the initial thread, the idle
-// callback with its frame pacing, and the work of each window message.
+// callback that presents only what is new, and the work of each window message.
 #include <GL/glew.h>
 // glew.h must come first.
-#include <atomic>
 #include <chrono>
-#include <cmath>
+#include <ctime>
 #include <thread>
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
+#include "runtime/platform/platform.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window_internal.h"
 
@@ -24,53 +23,41 @@ namespace {
 
 bool glut_ready = false;
 
-// The idle pacing: when the last idle pass began and the sleep carried over to the next.
 using pacing_clock = std::chrono::steady_clock;
-pacing_clock::time_point idle_previous = pacing_clock::now();
-double idle_budget_ms = 0.0;
 
-double ms_between(pacing_clock::time_point a, pacing_clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// A pacing sleep in progress: it began at `idle_sleep_start` and ends at `idle_deadline`.
-bool idle_waiting = false;
-pacing_clock::time_point idle_sleep_start;
-pacing_clock::time_point idle_deadline;
-
-// freeglut's connection, and the event the converter signals when it has published a frame.
+// freeglut's connection, which the idle pass waits on beside the window-work signal.
 Display* window_display = nullptr;
-std::atomic<int> frame_published_fd{-1};
 
-enum class idle_wake { deadline, frame_published, window_events };
+enum class idle_wake { deadline, window_work, window_events };
 
-// The pacing sleep, cut short by work that should not wait for it: events from the window
-// system (a key press goes to the program at once instead of up to a frame later) and a newly
-// converted frame (it is presented at once).
+// The window thread's sleep while there is nothing to show: it ends with events from the window
+// system (a key press goes to the program at once), with window work (a published frame, a
+// queued message), or at `deadline`.
 idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
-    const int published_fd = frame_published_fd.load();
-    if (window_display == nullptr || published_fd < 0) {
-        std::this_thread::sleep_until(deadline);
-        return idle_wake::deadline;
+    if (window_display == nullptr) {
+        return window_work.wait_until(deadline) ? idle_wake::window_work : idle_wake::deadline;
     }
     XFlush(window_display);
     for (;;) {
         if (XEventsQueued(window_display, QueuedAlready) > 0) {
             return idle_wake::window_events;
         }
-        const double remaining_ms = ms_between(pacing_clock::now(), deadline);
-        if (remaining_ms <= 0.0) {
+        const auto remaining = deadline - pacing_clock::now();
+        if (remaining <= pacing_clock::duration::zero()) {
             return idle_wake::deadline;
         }
+        const auto remaining_ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(remaining).count();
+        const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
+                               static_cast<long>(remaining_ns % 1'000'000'000)};
         pollfd waits[2] = {{ConnectionNumber(window_display), POLLIN, 0},
-                           {published_fd, POLLIN, 0}};
-        if (poll(waits, 2, static_cast<int>(std::ceil(remaining_ms))) <= 0) {
+                           {window_work.fd(), POLLIN, 0}};
+        if (ppoll(waits, 2, &timeout, nullptr) <= 0) {
             continue;
         }
         if ((waits[1].revents & POLLIN) != 0) {
-            uint64_t count = 0;
-            (void)!read(published_fd, &count, sizeof count);
-            return idle_wake::frame_published;
+            window_work.take();
+            return idle_wake::window_work;
         }
         // A connection that has gone counts as events: reading them meets the break.
         if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -78,6 +65,10 @@ idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
         }
     }
 }
+
+// With nothing to show the window thread still looks round once a second; every change it
+// serves wakes it sooner.
+constexpr auto idle_longest_sleep = std::chrono::seconds(1);
 
 void mouse_ignored(int, int, int, int) {}
 void motion_ignored(int, int) {}
@@ -160,7 +151,9 @@ bool window_presetup(int argc, char** argv) {
     char* glut_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name, nullptr};
     int glut_argc = 1;
     glutInit(&glut_argc, glut_argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    // Only what the presenter draws with: it tests no depth and rasterises whole pixels, so a
+    // depth buffer or samples would change nothing on screen and make every frame dearer.
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
         return false;
     }
@@ -175,7 +168,6 @@ bool window_presetup(int argc, char** argv) {
     platform_install_window_hooks(glXGetCurrentDisplay());
     platform_install_key_hooks(glXGetCurrentDisplay(), glXGetCurrentDrawable());
     window_display = glXGetCurrentDisplay();
-    frame_published_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 
     const GLenum loader = glewInit();
     if (loader != GLEW_OK) {
@@ -229,39 +221,20 @@ void run_window_loop(int, char**) {
 }
 
 void GLUT_IDLEFUNC() {
+    // A wake-up given from here on is seen by the wait below: nothing is lost in between.
+    window_work.take();
     process_window_queue();
 
-    // Pace the window thread to `max_fps`, carrying at most one frame of debt. The sleep of a
-    // pass may be interrupted by window events, which freeglut dispatches before it calls this
-    // again to go on with the same sleep.
-    if (!idle_waiting) {
-        const double frame_ms = 1000.0 / frame.max_fps;
-        const pacing_clock::time_point now = pacing_clock::now();
-        idle_budget_ms += frame_ms - ms_between(idle_previous, now);
-        idle_previous = now;
-        if (idle_budget_ms <= 0.0) {
-            while (idle_budget_ms < -frame_ms) {
-                idle_budget_ms += frame_ms;
-            }
+    // Present only what is new, and at most `max_fps` times a second: a frame that comes sooner
+    // after the last swap waits for its moment instead of being dropped.
+    if (present_wanted()) {
+        const pacing_clock::time_point earliest = present_earliest();
+        if (pacing_clock::now() >= earliest) {
             glutPostRedisplay();
             return;
         }
-        idle_waiting = true;
-        idle_sleep_start = now;
-        idle_deadline = now + std::chrono::milliseconds(static_cast<int64_t>(idle_budget_ms));
-    }
-    if (wait_for_window_work(idle_deadline) == idle_wake::window_events) {
+        wait_for_window_work(earliest);
         return;
     }
-    idle_budget_ms -= ms_between(idle_sleep_start, pacing_clock::now());
-    idle_waiting = false;
-    glutPostRedisplay();
-}
-
-void window_frame_published() {
-    const int fd = frame_published_fd.load();
-    if (fd >= 0) {
-        const uint64_t one = 1;
-        (void)!write(fd, &one, sizeof one);
-    }
+    wait_for_window_work(pacing_clock::now() + idle_longest_sleep);
 }

@@ -3,9 +3,16 @@
 // a window start through it; nothing below it includes it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "runtime/frame/frame.h"
 
 // The process entry with the window: the frame's start-up with this backend as its host, then
 // the window event loop; the program thread runs `body`. Returns only when the window cannot be
 // created.
 int window_main(int argc, char** argv, program_body body);
+
+// The window's buffer swaps since start-up, counted by the presenter so that tests can see from
+// outside what the window drew.
+extern std::atomic<uint64_t> window_presents;

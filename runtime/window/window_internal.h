@@ -3,6 +3,7 @@
 // queries and the message box.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -83,16 +84,17 @@ bool window_presetup(int argc, char** argv);
 [[noreturn]] void run_window_loop(int argc, char** argv);
 void GLUT_IDLEFUNC();
 
-// Called by the converter after it has published a frame: wakes the window thread's pacing sleep
-// so that the frame is presented at once.
-void window_frame_published();
-
 // ---- The presenter (window thread) ----
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);
 // Draws and swaps one black frame so that the GL driver has built its drawing code before the
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
+// What the window thread's idle pass asks of the presenter: whether there is something to show
+// that the window does not show yet (a newer frame, a full-screen change, the end of a pause),
+// and the earliest moment of the next swap (1/`max_fps` after the last one).
+bool present_wanted();
+std::chrono::steady_clock::time_point present_earliest();
 
 // ---- Key callbacks: window events into the input model's key sink ----
 void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);

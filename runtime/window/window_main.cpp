@@ -30,7 +30,6 @@ void prepare_window_system() {
     platform_install_keyboard_queries({platform_query_lock_states, platform_query_held_keys});
     message_box_install(message_box_show);
     window_queue.refresh_cached = window_refresh_cached_values;
-    display_set_frame_published_hook(window_frame_published);
 }
 
 }  // namespace

@@ -165,6 +165,23 @@ TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) 
 }
 
 TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_frame) {
+    runtime_init();
+    presentation_init();
+    present_fill_text_page(*screen.display_page);
+    display();
+    bool newly = false;
+    const int32_t slot = display_frame_take(&newly);
+    ASSERT_GE(slot, 0);
+    const display_frame_view expected = display_frame_shown(slot);
+    const auto shows_the_frame = [&](const std::vector<uint32_t>& pixels) {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (pixels[i] != (expected.pixels[i] & 0xFFFFFF)) {
+                return false;
+            }
+        }
+        return pixels.size() == 640u * 400u;
+    };
+
     const xvfb_server server;
     ASSERT_TRUE(server.started());
     launched_program program(programs + "/present_text", {}, server.display_name());
@@ -192,4 +209,6 @@ TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_fram
     EXPECT_TRUE(back);
     // The resize must have reached the window at all for the snap-back to mean anything.
     EXPECT_TRUE(left || back);
+    // The page has not changed since: the window draws its frame again for the new size alone.
+    EXPECT_TRUE(shows_the_frame(pixels_when(x, window, 640, 400, shows_the_frame)));
 }

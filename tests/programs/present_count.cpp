@@ -1,0 +1,53 @@
+// A program for window tests: a page that changes only when asked, and the window's buffer swaps
+// and the conversion beats shown in the title ("presents P beats B"), so that a test sees from
+// outside what the window drew and when. With the argument "text" it shows the 80x25 text screen
+// with the cursor on (it blinks); otherwise a SCREEN 7 page in its 320x200 window. Each key
+// changes one byte of the page.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
+#include "runtime/screen/screen.h"
+#include "runtime/window/window.h"
+#include "tests/programs/present_pages.h"
+
+namespace {
+
+bool text_screen = false;
+
+void present_count_body() {
+    const statement_frame f;
+    if (text_screen) {
+        present_fill_text_page(*screen.write_page);
+        // On the second cell, whose foreground is grey: the cursor is drawn in that colour.
+        screen.write_page->cursor_x = 2;
+        screen.write_page->cursor_y = 1;
+        screen.write_page->cursor_show = 1;
+    } else {
+        vxg_screen(7, 0, 0, 0, 0, 1);
+        present_fill_graphics_page(*screen.write_page);
+    }
+    f.end(1);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        vxs* key = vxs_inkey();
+        if (key->length != 0) {
+            // One byte, so that no conversion can catch the change half made.
+            screen.write_page->data[0] ^= 0x0F;
+        }
+        vxs_free(key);
+        sub__title("presents " + std::to_string(window_presents.load()) + " beats " +
+                   std::to_string(display_requests.frame.load()));
+        f.end(2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    text_screen = argc > 1 && std::strcmp(argv[1], "text") == 0;
+    return window_main(argc, argv, present_count_body);
+}
