@@ -65,26 +65,26 @@ bool parse_arguments(const std::string& command, const arguments& args,
         }
         const size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
         const std::string name = a.substr(0, equals);
-        const option_spec* spec = nullptr;
+        const option_spec* known = nullptr;
         for (const option_spec& o : options) {
             if (name == o.name || (o.short_name != nullptr && name == o.short_name)) {
-                spec = &o;
+                known = &o;
             }
         }
-        if (spec == nullptr) {
+        if (known == nullptr) {
             usage_error(command, "unknown option '" + name + "'");
             return false;
         }
-        if (!spec->takes_value) {
+        if (!known->takes_value) {
             if (equals != std::string::npos) {
-                usage_error(command, std::string(spec->name) + " takes no value");
+                usage_error(command, std::string(known->name) + " takes no value");
                 return false;
             }
-            parsed.options.emplace_back(spec->name, "");
+            parsed.options.emplace_back(known->name, "");
         } else if (equals != std::string::npos) {
-            parsed.options.emplace_back(spec->name, a.substr(equals + 1));
+            parsed.options.emplace_back(known->name, a.substr(equals + 1));
         } else if (i + 1 < args.size()) {
-            parsed.options.emplace_back(spec->name, args[++i]);
+            parsed.options.emplace_back(known->name, args[++i]);
         } else {
             usage_error(command, name + " takes a value");
             return false;
