@@ -53,6 +53,25 @@ bool swap_held = false;
 // draw and swap brings it back. Uncovered parts are redrawn whole by the window system's request.
 bool window_intact = false;
 
+// Where the last whole draw put the frame: a band is drawn only into the same placement (a change
+// between full-screen settings can move or scale the frame without a reshape).
+struct frame_placement {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    float x_scale = 0.0f, y_scale = 0.0f;
+    int32_t smooth = 0, letterbox = 0, window_width = 0, window_height = 0;
+    bool operator==(const frame_placement&) const = default;
+};
+frame_placement intact_placement;
+
+frame_placement current_placement() {
+    const presenter_state& p = presenter;
+    return {p.environment_2d__screen_x1,      p.environment_2d__screen_y1,
+            p.environment_2d__screen_x2,      p.environment_2d__screen_y2,
+            p.environment_2d__screen_x_scale, p.environment_2d__screen_y_scale,
+            p.environment_2d__screen_smooth,  p.environment_2d__letterbox,
+            p.environment__window_width,      p.environment__window_height};
+}
+
 // The window system's copy of a rectangle of the back buffer to the front, which leaves the rest
 // of the front buffer as it is; null where the display does not offer it.
 using copy_sub_buffer_function = void (*)(Display*, GLXDrawable, int, int, int, int);
@@ -407,9 +426,16 @@ void present(bool band_allowed) {
 
     size_window();
 
+    if (p.environment__window_width != p.display_x || p.environment__window_height != p.display_y) {
+        set_view(0);
+    }
+    p.environment__window_width = p.display_x;
+    p.environment__window_height = p.display_y;
+    prepare_environment_2d();
+
     window_band band;
-    if (band_allowed && window_intact && same_layout && shown.band_since != 0 &&
-        shown.band_height > 0 && software_screen_hardware_frame >= 0 &&
+    if (band_allowed && window_intact && same_layout && current_placement() == intact_placement &&
+        shown.band_since != 0 && shown.band_height > 0 && software_screen_hardware_frame >= 0 &&
         shown.band_since == software_screen_hardware_frame_order && p.resize_pending == 0 &&
         display_requests.full_screen_set.load() == -1 && find_copy_sub_buffer() != nullptr &&
         replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
@@ -421,13 +447,6 @@ void present(bool band_allowed) {
         }
     }
     const bool band_only = band.height > 0;
-
-    if (p.environment__window_width != p.display_x || p.environment__window_height != p.display_y) {
-        set_view(0);
-    }
-    p.environment__window_width = p.display_x;
-    p.environment__window_height = p.display_y;
-    prepare_environment_2d();
 
     set_view(1);
     if (band_only) {
@@ -474,6 +493,7 @@ void present(bool band_allowed) {
         window_presents.fetch_add(1);
         swap_held = false;
         window_intact = true;
+        intact_placement = current_placement();
     }
     in_display_request = false;
 }
