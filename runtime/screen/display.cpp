@@ -124,6 +124,7 @@ bool display_pixel_page(img_struct& page, int32_t slot) {
     frame_slot& out = p.display_frame[slot];
     frame_slot_size(out, p.x_monitor, p.y_monitor);
     out.text_epoch = 0;
+    out.band_since = 0;
     uint8_t* kept = p.pixeldata.data();
     const uint8_t* source = page.data;
     uint32_t* target = out.pixels.data();

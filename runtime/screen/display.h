@@ -33,6 +33,11 @@ struct frame_slot {
     int32_t text_cursor_phase = -1;
     int32_t text_blink_phase = -1;
     uint64_t text_epoch = 0;
+    // The pixel rows in which this frame differs from the frame of order `band_since` (0: it may
+    // differ anywhere), for the presenter to redraw only those.
+    uint64_t band_since = 0;
+    int32_t band_first = 0;
+    int32_t band_height = 0;
 };
 
 inline constexpr int32_t display_frame_slots = 3;
@@ -69,6 +74,10 @@ struct presentation_state {
     // Advances whenever every cell must be drawn anew (new size, palette or blink mode): a slot
     // drawn in an earlier epoch is redrawn whole.
     uint64_t text_epoch = 1;
+    // The text frame last built (its order and font): the next one says which rows differ from
+    // it while it is still the last frame published.
+    uint64_t last_text_order = 0;
+    uint32_t last_text_font = 0;
 
     // 1: attribute bit 7 blinks and backgrounds are 0..7; 0: bit 7 gives backgrounds 8..15.
     std::atomic<int32_t> H3C0_blink_enable{1};

@@ -174,6 +174,30 @@ bool display_text_page(const img_struct& page, int32_t slot) {
         return false;
     }
 
+    // The text rows in which this frame will differ from the last one published, when that is
+    // the text frame built last: rows of changed cells, rows with blinking cells when the phase
+    // changed, and the rows of the old and the new cursor (whose look may change with the phase,
+    // its visibility or its shape).
+    const size_t row_bytes = static_cast<size_t>(columns) * 2;
+    const bool band_known = valid && p.last_text_order != 0 && p.last_text_font == page.font &&
+                            p.last_published_order.load() == p.last_text_order;
+    int32_t band_top = rows;
+    int32_t band_bottom = -1;
+    if (band_known) {
+        for (int32_t row = 0; row < rows; ++row) {
+            const uint8_t* now = cells + row * row_bytes;
+            bool differs = row == cursor_y || row == p.previous_cursor_y ||
+                           std::memcmp(now, p.screen_last.data() + row * row_bytes, row_bytes) != 0;
+            for (size_t at = 1; !differs && phase_changed && at < row_bytes; at += 2) {
+                differs = (now[at] & 0x80) != 0;
+            }
+            if (differs) {
+                band_top = std::min(band_top, row);
+                band_bottom = row;
+            }
+        }
+    }
+
     if (!valid) {
         ++p.text_epoch;
     }
@@ -218,7 +242,6 @@ bool display_text_page(const img_struct& page, int32_t slot) {
         text_cursor_rows(page.cursor_firstvalue, page.cursor_lastvalue, g.height);
     const bool cursor_on = page.cursor_show != 0 && phase == 1;
     uint8_t* shown = out.text_cells.data();
-    const size_t row_bytes = static_cast<size_t>(columns) * 2;
     for (int32_t row = 0; row < rows; ++row) {
         // A row whose cells are as the slot shows them, without a cursor to move or a blink
         // phase to follow, is passed with one comparison.
@@ -250,6 +273,11 @@ bool display_text_page(const img_struct& page, int32_t slot) {
     out.text_cursor_phase = phase;
     out.text_blink_phase = phase;
     out.text_epoch = p.text_epoch;
+    out.band_since = band_bottom >= band_top ? p.last_text_order : 0;
+    out.band_first = band_bottom >= band_top ? band_top * g.height : 0;
+    out.band_height = band_bottom >= band_top ? (band_bottom - band_top + 1) * g.height : 0;
+    p.last_text_order = out.order.load();
+    p.last_text_font = font;
     std::memcpy(p.screen_last.data(), cells, static_cast<size_t>(cell_bytes));
     p.previous_cursor_x = cursor_x;
     p.previous_cursor_y = cursor_y;

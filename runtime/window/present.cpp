@@ -3,6 +3,7 @@
 // scaled and letter-boxed; the reshape callback and the 2D view.
 #include <GL/glew.h>
 // glew.h must come first.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
@@ -44,6 +46,53 @@ bool in_display_request = false;
 // the program was paused still waits in the back buffer for the end of the pause.
 std::chrono::steady_clock::time_point last_swap{};
 bool swap_held = false;
+
+// Whether the window shows the drawn frame whole, as the last swap left it and the band copies
+// since then kept it: only then may a frame that differs in a band of rows be shown by redrawing
+// and copying that band alone. A reshape (and with it every full-screen change) ends it; a full
+// draw and swap brings it back. Uncovered parts are redrawn whole by the window system's request.
+bool window_intact = false;
+
+// Where the last whole draw put the frame: a band is drawn only into the same placement (a change
+// between full-screen settings can move or scale the frame without a reshape).
+struct frame_placement {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    float x_scale = 0.0f, y_scale = 0.0f;
+    int32_t smooth = 0, letterbox = 0, window_width = 0, window_height = 0;
+    bool operator==(const frame_placement&) const = default;
+};
+frame_placement intact_placement;
+
+frame_placement current_placement() {
+    const presenter_state& p = presenter;
+    return {p.environment_2d__screen_x1,      p.environment_2d__screen_y1,
+            p.environment_2d__screen_x2,      p.environment_2d__screen_y2,
+            p.environment_2d__screen_x_scale, p.environment_2d__screen_y_scale,
+            p.environment_2d__screen_smooth,  p.environment_2d__letterbox,
+            p.environment__window_width,      p.environment__window_height};
+}
+
+// The window system's copy of a rectangle of the back buffer to the front, which leaves the rest
+// of the front buffer as it is; null where the display does not offer it.
+using copy_sub_buffer_function = void (*)(Display*, GLXDrawable, int, int, int, int);
+copy_sub_buffer_function copy_sub_buffer = nullptr;
+bool copy_sub_buffer_looked_up = false;
+
+copy_sub_buffer_function find_copy_sub_buffer() {
+    if (!copy_sub_buffer_looked_up) {
+        copy_sub_buffer_looked_up = true;
+        Display* display = glXGetCurrentDisplay();
+        const char* extensions = display != nullptr
+                                     ? glXQueryExtensionsString(display, DefaultScreen(display))
+                                     : nullptr;
+        if (extensions != nullptr &&
+            std::strstr(extensions, "GLX_MESA_copy_sub_buffer") != nullptr) {
+            copy_sub_buffer = reinterpret_cast<copy_sub_buffer_function>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+        }
+    }
+    return copy_sub_buffer;
+}
 
 uint32_t next_power_of_two(uint32_t v) {
     uint32_t p = 1;
@@ -175,9 +224,10 @@ int32_t new_hardware_img(int32_t width, int32_t height, const uint32_t* pixels, 
 }
 
 // Uploads a new frame of the same size into an existing unpadded texture, which spares the
-// driver a new texture object for every frame; false when the texture cannot take it.
+// driver a new texture object for every frame: its rows `first_row` to `first_row + rows - 1`
+// (all rows when `rows` is negative); false when the texture cannot take it.
 bool replace_hardware_img_pixels(int32_t handle, int32_t width, int32_t height,
-                                 const uint32_t* pixels) {
+                                 const uint32_t* pixels, int32_t first_row = 0, int32_t rows = -1) {
     if (handle < 0 || handle >= hardware_img_count || !hardware_imgs[handle].valid) {
         return false;
     }
@@ -191,7 +241,15 @@ bool replace_hardware_img_pixels(int32_t handle, int32_t width, int32_t height,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    if (rows < 0) {
+        first_row = 0;
+        rows = height;
+    }
+    if (first_row < 0 || rows > height - first_row) {
+        return false;
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first_row, width, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+                    pixels + static_cast<size_t>(first_row) * width);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -311,7 +369,36 @@ void set_view(int32_t kind) {
     view_kind = kind;
 }
 
-void GLUT_DISPLAY_REQUEST() {
+namespace {
+
+// The window rows a band of frame rows lands on, widened by two rows each way for the filtering
+// of a scaled frame, in window coordinates from the bottom (as the scissor and the copy take
+// them); `height` 0 when nothing of the window is left.
+struct window_band {
+    int32_t y = 0;
+    int32_t height = 0;
+};
+
+window_band band_in_window(int32_t first_row, int32_t rows) {
+    const presenter_state& p = presenter;
+    const float ys = p.environment_2d__screen_y_scale;
+    const auto y1 = static_cast<float>(p.environment_2d__screen_y1);
+    const int32_t wh = p.environment__window_height;
+    const int32_t top =
+        std::max(0, static_cast<int32_t>(std::floor(y1 + static_cast<float>(first_row) * ys)) - 2);
+    const int32_t bottom = std::min(
+        wh, static_cast<int32_t>(std::ceil(y1 + static_cast<float>(first_row + rows) * ys)) + 2);
+    if (bottom <= top) {
+        return {};
+    }
+    return {wh - bottom, bottom - top};
+}
+
+// Draws the newest frame and shows it. With `band_allowed`, a frame that differs from the one
+// drawn only in a band of rows, in a window that shows the drawn frame whole and keeps its size,
+// has that band alone uploaded, drawn (the same drawing as the whole, held to the band by the
+// scissor) and copied to the front; anything else is drawn whole and swapped.
+void present(bool band_allowed) {
     if (in_display_request) {
         return;
     }
@@ -329,6 +416,10 @@ void GLUT_DISPLAY_REQUEST() {
     (void)newly_shown;
     const display_frame_view shown = display_frame_shown(slot);
     const uint64_t converted = display_frame_last_converted();
+    const bool same_layout = shown.width == p.environment_2d__screen_width &&
+                             shown.height == p.environment_2d__screen_height &&
+                             p.environment__window_width == p.display_x &&
+                             p.environment__window_height == p.display_y;
     p.environment_2d__screen_width = shown.width;
     p.environment_2d__screen_height = shown.height;
     p.os_resize_event = 0;
@@ -342,7 +433,26 @@ void GLUT_DISPLAY_REQUEST() {
     p.environment__window_height = p.display_y;
     prepare_environment_2d();
 
+    window_band band;
+    if (band_allowed && window_intact && same_layout && current_placement() == intact_placement &&
+        shown.band_since != 0 && shown.band_height > 0 && software_screen_hardware_frame >= 0 &&
+        shown.band_since == software_screen_hardware_frame_order && p.resize_pending == 0 &&
+        display_requests.full_screen_set.load() == -1 && find_copy_sub_buffer() != nullptr &&
+        replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
+                                    shown.pixels, shown.band_first, shown.band_height)) {
+        software_screen_hardware_frame_order = shown.order;
+        band = band_in_window(shown.band_first, shown.band_height);
+        if (band.height == 0) {
+            band = {0, p.environment__window_height};
+        }
+    }
+    const bool band_only = band.height > 0;
+
     set_view(1);
+    if (band_only) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, band.y, p.environment__window_width, band.height);
+    }
     // A frame that covers the whole window overwrites every pixel (opaque, no blending): the
     // clear would only be drawn over.
     if (p.environment_2d__screen_x1 > 0 || p.environment_2d__screen_y1 > 0 ||
@@ -363,20 +473,50 @@ void GLUT_DISPLAY_REQUEST() {
     if (p.environment_2d__letterbox != 0) {
         draw_letterbox();
     }
+    if (band_only) {
+        glDisable(GL_SCISSOR_TEST);
+    }
     p.last_rendered_hardware_display_frame_order = converted;
-    // While the program is paused the new image stays in the back buffer.
-    if (frame.suspend_program.load() == 0) {
+    // While the program is paused the new image stays in the back buffer; a band drawn there is
+    // shown by the whole draw that follows the pause.
+    if (frame.suspend_program.load() != 0) {
+        swap_held = true;
+    } else if (band_only) {
+        copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, band.y,
+                        p.environment__window_width, band.height);
+        last_swap = std::chrono::steady_clock::now();
+        window_presents.fetch_add(1);
+        window_band_presents.fetch_add(1);
+    } else {
         glutSwapBuffers();
         last_swap = std::chrono::steady_clock::now();
         window_presents.fetch_add(1);
         swap_held = false;
-    } else {
-        swap_held = true;
+        window_intact = true;
+        intact_placement = current_placement();
     }
     in_display_request = false;
 }
 
+}  // namespace
+
+void GLUT_DISPLAY_REQUEST() {
+    present(false);
+}
+
+void present_new_frame() {
+    const presenter_state& p = presenter;
+    if (window_intact && !swap_held && frame.suspend_program.load() == 0 && p.resize_pending == 0 &&
+        display_requests.full_screen_set.load() == -1 &&
+        display_frame_last_published() > software_screen_hardware_frame_order) {
+        present(true);
+        return;
+    }
+    glutPostRedisplay();
+}
+
 std::atomic<uint64_t> window_presents{0};
+std::atomic<uint64_t> window_band_presents{0};
 
 bool present_wanted() {
     const presenter_state& p = presenter;
@@ -403,6 +543,7 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     p.display_x = width;
     p.display_y = height;
     set_view(0);
+    window_intact = false;
     // The window has a new size: it shows the current frame in it at once.
     glutPostRedisplay();
 }

@@ -230,7 +230,7 @@ void GLUT_IDLEFUNC() {
     if (present_wanted()) {
         const pacing_clock::time_point earliest = present_earliest();
         if (pacing_clock::now() >= earliest) {
-            glutPostRedisplay();
+            present_new_frame();
             return;
         }
         wait_for_window_work(earliest);

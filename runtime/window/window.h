@@ -16,3 +16,5 @@ int window_main(int argc, char** argv, program_body body);
 // The window's buffer swaps since start-up, counted by the presenter so that tests can see from
 // outside what the window drew.
 extern std::atomic<uint64_t> window_presents;
+// Of those, the presents that redrew and showed only the band of rows a frame changed in.
+extern std::atomic<uint64_t> window_band_presents;

@@ -95,6 +95,9 @@ void present_warm_up();
 // and the earliest moment of the next swap (1/`max_fps` after the last one).
 bool present_wanted();
 std::chrono::steady_clock::time_point present_earliest();
+// Shows what the idle pass found new: a frame that changed only in a band of rows is drawn and
+// shown in that band at once, anything else is left to the window system's redraw request.
+void present_new_frame();
 
 // ---- Key callbacks: window events into the input model's key sink ----
 void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);

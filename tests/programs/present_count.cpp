@@ -1,5 +1,6 @@
 // A program for window tests: a page that changes only when asked, and the window's buffer swaps
-// and the conversion beats shown in the title ("presents P beats B"), so that a test sees from
+// and the conversion beats shown in the title ("presents P beats B bands N", N the swaps that
+// showed only a band of rows), so that a test sees from
 // outside what the window drew and when. With the argument "text" it shows the 80x25 text screen
 // with the cursor on (it blinks); otherwise a SCREEN 7 page in its 320x200 window. Each key
 // changes one byte of the page.
@@ -40,7 +41,8 @@ void present_count_body() {
         }
         vxs_free(key);
         sub__title("presents " + std::to_string(window_presents.load()) + " beats " +
-                   std::to_string(display_requests.frame.load()));
+                   std::to_string(display_requests.frame.load()) + " bands " +
+                   std::to_string(window_band_presents.load()));
         f.end(2);
     }
 }

@@ -179,6 +179,59 @@ TEST_F(PageConversion, an_unchanged_text_page_gives_no_new_frame_until_the_phase
     EXPECT_NE(newest_frame(), first);
 }
 
+TEST_F(PageConversion, each_text_frame_names_the_pixel_rows_it_differs_in_from_the_frame_before) {
+    img_struct& page = page0();
+    page.cursor_show = 1;
+    page.cursor_x = 1;
+    page.cursor_y = 21;  // text row 20
+    display();
+    EXPECT_EQ(converted().band_since, 0u);  // nothing shown before it
+
+    // Each step: what changes, then the text rows the new frame must name (the cursor's rows,
+    // old and new, always among them); -1: the frame may differ anywhere.
+    struct step {
+        const char* what;
+        void (*change)(img_struct&);
+        int32_t top;
+        int32_t bottom;
+    };
+    const step steps[] = {
+        {"a cell on the cursor's row", [](img_struct& s) { put_cell(s, 70, 20, 'Q', 0x07); }, 20,
+         20},
+        {"a cell above it", [](img_struct& s) { put_cell(s, 3, 6, 'R', 0x07); }, 6, 20},
+        {"the cursor moved up", [](img_struct& s) { s.cursor_y = 3; }, 2, 20},
+        {"the phase turned, a blinking cell on row 9",
+         [](img_struct& s) {
+             put_cell(s, 0, 9, 'B', 0x87);
+             set_blink_phase(true);
+         },
+         2, 9},
+        {"the phase turned back", [](img_struct&) { set_blink_phase(false); }, 2, 9},
+        {"a new palette entry", [](img_struct& s) { s.palette[7] = 0xFF102030; }, -1, -1},
+    };
+    for (const step& c : steps) {
+        const uint64_t before = converted().order.load();
+        c.change(page);
+        display();
+        const frame_slot& f = converted();
+        ASSERT_GT(f.order.load(), before) << c.what;
+        if (c.top < 0) {
+            EXPECT_EQ(f.band_since, 0u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(f.band_since, before) << c.what;
+        EXPECT_EQ(f.band_first, c.top * 16) << c.what;
+        EXPECT_EQ(f.band_height, (c.bottom - c.top + 1) * 16) << c.what;
+    }
+
+    // After a graphics frame the next text frame differs from it anywhere.
+    screen_mode(7);
+    display();
+    screen_mode(0);
+    display();
+    EXPECT_EQ(converted().band_since, 0u);
+}
+
 TEST_F(PageConversion, blinking_cells_hide_in_the_on_phase_and_bright_backgrounds_without_blink) {
     img_struct& page = page0();
     put_cell(page, 3, 2, 'X', 0x87);  // blinking grey on black

@@ -28,15 +28,17 @@ const std::string present_count_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/
 struct counts {
     uint64_t presents = 0;
     uint64_t beats = 0;
+    uint64_t bands = 0;  // swaps that showed only the rows a frame changed in
 };
 
 counts counts_of(Display* x, Window window) {
     counts c;
-    unsigned long long presents = 0, beats = 0;
-    if (std::sscanf(x_session::window_title(x, window).c_str(), "presents %llu beats %llu",
-                    &presents, &beats) == 2) {
+    unsigned long long presents = 0, beats = 0, bands = 0;
+    if (std::sscanf(x_session::window_title(x, window).c_str(),
+                    "presents %llu beats %llu bands %llu", &presents, &beats, &bands) == 3) {
         c.presents = presents;
         c.beats = beats;
+        c.bands = bands;
     }
     return c;
 }
@@ -82,6 +84,42 @@ bool shows_graphics_page(const std::vector<uint32_t>& pixels) {
     return true;
 }
 
+// The converter's frames of the text page of the program in its "text" mode, made here without a
+// window: the cursor in its shown and its hidden phase, and the same once a key has changed the
+// first byte of the page.
+std::vector<std::vector<uint32_t>> blinking_text_frames() {
+    std::vector<std::vector<uint32_t>> frames;
+    for (const bool keyed : {false, true}) {
+        for (const uint32_t beat : {0u, 8u}) {
+            runtime_init();
+            presentation_init();
+            img_struct& page = *screen.display_page;
+            present_fill_text_page(page);
+            page.cursor_x = 2;
+            page.cursor_y = 1;
+            page.cursor_show = 1;
+            if (keyed) {
+                page.data[0] ^= 0x0F;
+            }
+            display_requests.frame.store(beat);
+            display();
+            bool newly = false;
+            const int32_t slot = display_frame_take(&newly);
+            if (slot < 0) {
+                return {};
+            }
+            const display_frame_view view = display_frame_shown(slot);
+            std::vector<uint32_t> rgb(view.pixels,
+                                      view.pixels + static_cast<size_t>(view.width) * view.height);
+            for (uint32_t& pixel : rgb) {
+                pixel &= 0xFFFFFF;
+            }
+            frames.push_back(std::move(rgb));
+        }
+    }
+    return frames;
+}
+
 }  // namespace
 
 TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_exactly_once) {
@@ -124,6 +162,51 @@ TEST(PresentOnChange, text_cursor_blink_is_one_present_every_8_beats) {
                                 static_cast<double>(end.beats - start.beats);
     EXPECT_GE(per_64_beats, 7.0);
     EXPECT_LE(per_64_beats, 9.0);
+}
+
+TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_of_the_frames) {
+    const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
+    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_NE(frames[0], frames[1]);  // the cursor shows in one phase only
+    const xvfb_server server;
+    ASSERT_TRUE(server.started());
+    launched_program program(present_count_path, {"text"}, server.display_name());
+    Display* x = server.connection();
+    const Window window = settled_window(x);
+    ASSERT_NE(window, None);
+
+    // Over several blinks, before and after a key, the window shows one of the frames whole at
+    // every look: a band drawn alone leaves no row of an older frame behind.
+    const auto every_look_is_a_frame = [&](size_t first) {
+        size_t looks = 0;
+        bool both_phases[2] = {false, false};
+        const auto until = std::chrono::steady_clock::now() + 1500ms;
+        while (std::chrono::steady_clock::now() < until) {
+            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            const bool on = pixels == frames[first];
+            const bool off = pixels == frames[first + 1];
+            EXPECT_TRUE(on || off) << "look " << looks;
+            if (!on && !off) {
+                return;
+            }
+            both_phases[on ? 0 : 1] = true;
+            ++looks;
+            std::this_thread::sleep_for(40ms);
+        }
+        EXPECT_TRUE(both_phases[0] && both_phases[1]);
+    };
+    every_look_is_a_frame(0);
+    const counts before_key = counts_of(x, window);
+    x_session::tap_key(x, XK_a);
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            return pixels == frames[2] || pixels == frames[3];
+        },
+        2s));
+    every_look_is_a_frame(2);
+    // The blink was shown by band; the window system here offers the copy of a part.
+    EXPECT_GT(counts_of(x, window).bands, before_key.bands);
 }
 
 TEST(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
