@@ -434,8 +434,13 @@ void present(bool band_allowed) {
     prepare_environment_2d();
 
     window_band band;
-    if (band_allowed && window_intact && same_layout && current_placement() == intact_placement &&
-        shown.band_since != 0 && shown.band_height > 0 && software_screen_hardware_frame >= 0 &&
+    // Only a frame drawn at its own size takes the band path; a scaled one (full screen) is drawn
+    // whole, as before.
+    const bool unscaled =
+        p.environment_2d__screen_x_scale == 1.0f && p.environment_2d__screen_y_scale == 1.0f;
+    if (band_allowed && unscaled && window_intact && same_layout &&
+        current_placement() == intact_placement && shown.band_since != 0 && shown.band_height > 0 &&
+        software_screen_hardware_frame >= 0 &&
         shown.band_since == software_screen_hardware_frame_order && p.resize_pending == 0 &&
         display_requests.full_screen_set.load() == -1 && find_copy_sub_buffer() != nullptr &&
         replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
