@@ -109,19 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t segment = in.ConsumeIntegral<int32_t>();
     const bool passed = in.ConsumeBool();
     const int32_t offset = in.ConsumeIntegral<int32_t>();
-    // A file of the given bytes, or those bytes repeated up to a size past one segment, so that
-    // the header's length 0 (the rest of the file) is reached as well.
-    const uint32_t grow_to = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 200000) : 0;
-    std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
-    if (!file.empty() && file.size() < grow_to) {
-        size_t have = file.size();
-        file.resize(grow_to);
-        while (have < grow_to) {
-            const size_t n = std::min(have, grow_to - have);
-            std::memcpy(file.data() + have, file.data(), n);
-            have += n;
-        }
-    }
+    std::vector<uint8_t> file = fuzz_file_bytes(in);
     if (!write_file(file)) {
         std::abort();
     }

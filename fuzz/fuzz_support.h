@@ -2,8 +2,14 @@
 // run with the input kept when a target finds the runtime at odds with its model.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
@@ -64,4 +70,21 @@ inline bool fuzz_use_mode(int32_t mode) {
     FUZZ_CHECK(screen.write_page->mode == mode && screen.read_page == screen.write_page);
     current_mode = mode;
     return true;
+}
+
+// The rest of the input as a file's bytes: as they are, or repeated up to a size past one
+// segment, so that a header's length field of 0 (the rest of the file) is reached as well.
+inline std::vector<uint8_t> fuzz_file_bytes(FuzzedDataProvider& in) {
+    const uint32_t grow_to = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 200000) : 0;
+    std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
+    if (!file.empty() && file.size() < grow_to) {
+        size_t have = file.size();
+        file.resize(grow_to);
+        while (have < grow_to) {
+            const size_t n = std::min(have, grow_to - have);
+            std::memcpy(file.data() + have, file.data(), n);
+            have += n;
+        }
+    }
+    return file;
 }

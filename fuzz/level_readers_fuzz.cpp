@@ -83,19 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     fuzz_clear_error();
-    // The bytes as they are, or repeated past one segment so that a length field of 0 loads the
-    // rest of the file.
-    const uint32_t grow_to = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 200000) : 0;
-    std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
-    if (!file.empty() && file.size() < grow_to) {
-        size_t have = file.size();
-        file.resize(grow_to);
-        while (have < grow_to) {
-            const size_t n = std::min(have, grow_to - have);
-            std::memcpy(file.data() + have, file.data(), n);
-            have += n;
-        }
-    }
+    std::vector<uint8_t> file = fuzz_file_bytes(in);
     if (!write_file(file)) {
         std::abort();
     }
