@@ -64,8 +64,8 @@ void stop(pid_t pid) {
     }
 }
 
-// User plus system CPU of a whole process (all its threads), in seconds.
-double cpu_seconds(pid_t pid) {
+// User plus system CPU of a whole process from its clock ticks, in seconds.
+double cpu_seconds_from_ticks(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     std::ifstream in(path);
@@ -83,6 +83,25 @@ double cpu_seconds(pid_t pid) {
         }
     }
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU of a whole process (all its threads), in seconds: the scheduler's own account of the time
+// each thread ran, to the nanosecond. Clock ticks miss or double short wake-ups, which is all an
+// idle program does; they serve only where the scheduler keeps no account.
+double cpu_seconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code failed;
+    double seconds = 0.0;
+    bool counted = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, failed)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ran_ns = 0;
+        if (in >> ran_ns) {
+            seconds += static_cast<double>(ran_ns) / 1e9;
+            counted = true;
+        }
+    }
+    return counted ? seconds : cpu_seconds_from_ticks(pid);
 }
 
 // VmHWM of the process, in megabytes.

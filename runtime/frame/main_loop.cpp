@@ -98,10 +98,12 @@ void MAIN_LOOP() {
         }
         update_bios_tick_count();
 
-        nap_ms(15);
+        // The pass's 16 ms in one sleep: the retrace flags go up at its end. Nothing here waits
+        // on them, so standing 1 ms apart from the pass's work would only cost a second wake-up
+        // every pass.
+        nap_ms(16);
         frame.vertical_retrace_happened.store(1);
         frame.vertical_retrace_in_progress.store(1);
-        nap_ms(1);
 
         if (frame.close_program.load() != 0) {
             frame.lock_mainloop.store(2);

@@ -32,8 +32,8 @@ struct glut_message {
     completion* done = nullptr;
 };
 
-// The window values that queries get at once, without waiting for the window thread; refreshed
-// on every idle pass.
+// The window values that queries get at once, without waiting for the window thread; the window
+// thread reads them again on the first idle pass after the window may have moved.
 struct window_cached_values {
     int32_t x = 0;
     int32_t y = 0;
@@ -47,7 +47,7 @@ struct window_queue_state {
     std::deque<glut_message*> messages;
     window_cached_values cached;
     std::atomic<bool> window_up{false};
-    // Reads the cached values from the window at the start of each pass; the window backend
+    // Called at the start of each pass to bring the cached values up to date; the window backend
     // installs it with its window.
     void (*refresh_cached)(window_cached_values& cached) = nullptr;
 };

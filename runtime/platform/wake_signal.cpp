@@ -38,19 +38,21 @@ bool wake_signal::wait_until(clock::time_point deadline) {
         std::this_thread::sleep_until(deadline);
         return false;
     }
-    if (take()) {
-        return true;
-    }
+    // No look before the poll: a signal already given makes it return at once, so a wait that
+    // runs out costs one system call, not two.
     for (;;) {
         const auto left = deadline - clock::now();
         if (left <= clock::duration::zero()) {
-            return false;
+            return take();
         }
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
                                static_cast<long>(ns % 1'000'000'000)};
         pollfd wait{fd_, POLLIN, 0};
         const int ready = ppoll(&wait, 1, &timeout, nullptr);
+        if (ready == 0) {
+            return false;  // the poll measures on the same monotonic clock
+        }
         if (ready > 0 && take()) {
             return true;
         }

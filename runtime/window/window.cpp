@@ -2,8 +2,11 @@
 // callback that presents only what is new, and the work of each window message.
 #include <GL/glew.h>
 // glew.h must come first.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include <GL/freeglut.h>
@@ -17,6 +20,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
+#include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"
 
 namespace {
@@ -70,16 +74,30 @@ idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
 // serves wakes it sooner.
 constexpr auto idle_longest_sleep = std::chrono::seconds(1);
 
+// Where OpenGL is drawn in software, the rasteriser starts a thread per core and wakes every one
+// of them for each frame; the window's frames (one quad, at most the size of the screen) keep
+// four busy at the most, and the rest would only cost wake-ups: a blinking cursor on 15 cores
+// spent 0.4 % of a core on them. A setting the user made stays; other drivers ignore it. This
+// runs before any other thread of the process exists.
+void limit_software_rasteriser_threads() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    setenv("LP_NUM_THREADS", std::to_string(std::min(4u, cores)).c_str(), 0);
+}
+
 void mouse_ignored(int, int, int, int) {}
 void motion_ignored(int, int) {}
 void wheel_ignored(int, int, int, int) {}
 
 }  // namespace
 
+std::atomic<uint64_t> window_cache_refreshes{0};
+
 void window_refresh_cached_values(window_cached_values& cached) {
-    if (!glut_ready) {
+    // Four round trips to the server: only after an event that can have changed the answers.
+    if (!glut_ready || !window_placement_changed.exchange(false)) {
         return;
     }
+    window_cache_refreshes.fetch_add(1);
     cached.x = glutGet(GLUT_WINDOW_X);
     cached.y = glutGet(GLUT_WINDOW_Y);
     cached.border_width = glutGet(GLUT_WINDOW_BORDER_WIDTH);
@@ -146,6 +164,7 @@ void glut_message_exit_program::execute() {
 }
 
 bool window_presetup(int argc, char** argv) {
+    limit_software_rasteriser_threads();
     // The command line is the program's, not the window system's: freeglut sees only the name.
     char fallback_name[] = "korel";
     char* glut_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name, nullptr};

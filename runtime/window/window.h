@@ -18,3 +18,6 @@ int window_main(int argc, char** argv, program_body body);
 extern std::atomic<uint64_t> window_presents;
 // Of those, the presents that redrew and showed only the band of rows a frame changed in.
 extern std::atomic<uint64_t> window_band_presents;
+// The times the window thread read the cached window values (position, border, title bar) from
+// the window system: once at the start and after each move, resize or new frame.
+extern std::atomic<uint64_t> window_cache_refreshes;

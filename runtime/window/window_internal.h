@@ -3,6 +3,7 @@
 // queries and the message box.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -68,7 +69,10 @@ struct glut_message_exit_program : glut_message {
     int32_t code = 0;
 };
 
-// Refreshes the cached values from the window .
+// Set by the connection's hooks when the window has been moved, resized, reparented or given new
+// frame extents; the idle pass reads the cached values again only then.
+extern std::atomic<bool> window_placement_changed;
+// Refreshes the cached values from the window when they may have changed.
 void window_refresh_cached_values(window_cached_values& cached);
 // A window-system value: the four cached ones at once, any other by asking the window thread.
 int32_t window_get(int32_t query);

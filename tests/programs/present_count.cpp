@@ -1,15 +1,18 @@
 // A program for window tests: a page that changes only when asked, and the window's buffer swaps
-// and the conversion beats shown in the title ("presents P beats B bands N", N the swaps that
-// showed only a band of rows), so that a test sees from
-// outside what the window drew and when. With the argument "text" it shows the 80x25 text screen
+// and the conversion beats shown in the title ("presents P beats B bands N at X,Y refreshes R",
+// N the swaps that showed only a band of rows, X,Y the cached window position, R the times it
+// was read from the window system), so that a test sees from outside what the window drew and
+// when. With the argument "text" it shows the 80x25 text screen
 // with the cursor on (it blinks); otherwise a SCREEN 7 page in its 320x200 window. Each key
 // changes one byte of the page.
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "runtime/frame/frame.h"
+#include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
@@ -40,9 +43,16 @@ void present_count_body() {
             screen.write_page->data[0] ^= 0x0F;
         }
         vxs_free(key);
+        window_cached_values cached;
+        {
+            const std::lock_guard lock(window_queue.mutex);
+            cached = window_queue.cached;
+        }
         sub__title("presents " + std::to_string(window_presents.load()) + " beats " +
                    std::to_string(display_requests.frame.load()) + " bands " +
-                   std::to_string(window_band_presents.load()));
+                   std::to_string(window_band_presents.load()) + " at " + std::to_string(cached.x) +
+                   "," + std::to_string(cached.y) + " refreshes " +
+                   std::to_string(window_cache_refreshes.load()));
         f.end(2);
     }
 }

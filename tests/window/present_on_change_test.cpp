@@ -29,16 +29,24 @@ struct counts {
     uint64_t presents = 0;
     uint64_t beats = 0;
     uint64_t bands = 0;  // swaps that showed only the rows a frame changed in
+    int32_t x = 0;       // the cached window position
+    int32_t y = 0;
+    uint64_t refreshes = 0;  // reads of the cached values from the window system
 };
 
 counts counts_of(Display* x, Window window) {
     counts c;
-    unsigned long long presents = 0, beats = 0, bands = 0;
+    unsigned long long presents = 0, beats = 0, bands = 0, refreshes = 0;
+    int at_x = 0, at_y = 0;
     if (std::sscanf(x_session::window_title(x, window).c_str(),
-                    "presents %llu beats %llu bands %llu", &presents, &beats, &bands) == 3) {
+                    "presents %llu beats %llu bands %llu at %d,%d refreshes %llu", &presents,
+                    &beats, &bands, &at_x, &at_y, &refreshes) == 6) {
         c.presents = presents;
         c.beats = beats;
         c.bands = bands;
+        c.x = at_x;
+        c.y = at_y;
+        c.refreshes = refreshes;
     }
     return c;
 }
@@ -143,6 +151,38 @@ TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_ex
         x_session::wait_until([&] { return counts_of(x, window).presents > idle.presents; }, 2s));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(counts_of(x, window).presents, idle.presents + 1);
+}
+
+// The window's position and frame are asked of the server only after an event that can change
+// them: an idle window costs no round trips, and a moved one has its new place at once.
+TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_never_while_idle) {
+    const xvfb_server server;
+    ASSERT_TRUE(server.started());
+    launched_program program(present_count_path, {}, server.display_name());
+    Display* x = server.connection();
+    const Window window = settled_window(x);
+    ASSERT_NE(window, None);
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const counts c = counts_of(x, window);
+            return c.x == 0 && c.y == 0;
+        },
+        2s));
+
+    const counts before = counts_of(x, window);
+    std::this_thread::sleep_for(2s);
+    // The title changed 50 times a second all the while; the window stayed where it was.
+    EXPECT_EQ(counts_of(x, window).refreshes, before.refreshes);
+
+    x_session::move_window(x, window, 120, 90);
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const counts c = counts_of(x, window);
+            return c.x == 120 && c.y == 90;
+        },
+        2s))
+        << x_session::window_title(x, window);
+    EXPECT_GT(counts_of(x, window).refreshes, before.refreshes);
 }
 
 TEST(PresentOnChange, text_cursor_blink_is_one_present_every_8_beats) {
