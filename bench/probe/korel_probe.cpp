@@ -315,13 +315,15 @@ void focus(Display* d, Window w) {
 
 // Whether two images of a window differ outside the bottom three pixel rows of each 16-row text
 // cell, where a blinking text cursor lives: a cursor blink is not the frame a key produced.
+// `first_row` is the window row the images begin with (a window partly off the screen is read
+// from its first row on the screen).
 bool differs_ignoring_cursor(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                             size_t row_bytes) {
-    if (a.size() != b.size() || row_bytes == 0) {
+                             size_t row_bytes, size_t first_row = 0) {
+    if (a.size() != b.size() || row_bytes == 0 || a.size() % row_bytes != 0) {
         return a != b;
     }
     for (size_t row = 0; row * row_bytes < a.size(); ++row) {
-        if (row % 16 >= 13) {
+        if ((first_row + row) % 16 >= 13) {
             continue;
         }
         if (std::memcmp(a.data() + row * row_bytes, b.data() + row * row_bytes, row_bytes) != 0) {
@@ -338,7 +340,28 @@ void press(Display* d, KeySym key) {
     XFlush(d);
 }
 
-// Waits until the window's image stays the same for `quiet`.
+// Whether two images of `w`, as `grab` reads it where it is now, show the same: on a text screen
+// (400 rows) outside the rows where the cursor blinks, elsewhere whole.
+bool same_image(Display* d, Window w, const std::vector<uint8_t>& a,
+                const std::vector<uint8_t>& b) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) == 0 || attributes.height != 400) {
+        return a == b;
+    }
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+    const int y0 = std::max(0, -ry);
+    const int y1 = std::min(attributes.height, DisplayHeight(d, DefaultScreen(d)) - ry);
+    if (y1 <= y0) {
+        return a == b;
+    }
+    return !differs_ignoring_cursor(a, b, a.size() / static_cast<size_t>(y1 - y0),
+                                    static_cast<size_t>(y0));
+}
+
+// Waits until the window's image stays the same for `quiet`; a blinking text cursor does not
+// count as a change, so a prompt waiting for a key settles too.
 std::vector<uint8_t> settle(Display* d, Window w, std::chrono::milliseconds quiet = 300ms) {
     std::vector<uint8_t> last = grab(d, w);
     steady::time_point since = steady::now();
@@ -346,7 +369,7 @@ std::vector<uint8_t> settle(Display* d, Window w, std::chrono::milliseconds quie
     while (steady::now() - since < quiet && steady::now() < give_up) {
         std::this_thread::sleep_for(20ms);
         std::vector<uint8_t> now = grab(d, w);
-        if (now != last) {
+        if (!same_image(d, w, now, last)) {
             last = std::move(now);
             since = steady::now();
         }
@@ -497,7 +520,9 @@ int main(int argc, char** argv) {
         } else {
             editor_starts.push_back(e.first_frame_ms);
             // The prompt is usable on its first frame when nothing more is drawn before it waits.
-            usable_first_frame = usable_first_frame && settle(x.display, e.window) == e.first_frame;
+            usable_first_frame =
+                usable_first_frame &&
+                same_image(x.display, e.window, settle(x.display, e.window), e.first_frame);
         }
         stop(e.pid);
         started m = start(x, minimal);
