@@ -553,9 +553,12 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     glutPostRedisplay();
 }
 
-// One black frame drawn the way GLUT_DISPLAY_REQUEST draws, into the window before it is shown.
-// A software rasteriser builds its drawing code on first use, which takes tens of milliseconds;
-// done here, that overlaps the conversion of the first frame instead of following it.
+// One black frame drawn the way GLUT_DISPLAY_REQUEST draws the first frame, before the window
+// is shown. A software rasteriser builds its drawing code on first use, which takes about 10 ms;
+// done here, that overlaps the conversion of the first frame instead of following it. Only the
+// textured quad is built: the clear and the black bars of a letterboxed frame come later, if at
+// all, and building them here would hold the first frame back by as much again. Nothing is
+// swapped: the first frame is what the window shows first.
 void present_warm_up() {
     const int32_t width = glutGet(GLUT_WINDOW_WIDTH);
     const int32_t height = glutGet(GLUT_WINDOW_HEIGHT);
@@ -565,15 +568,12 @@ void present_warm_up() {
         return;
     }
     ortho_view(width, height);
-    clear_window();
     // Every later frame of the same size arrives through this upload.
     replace_hardware_img_pixels(handle, 2, 2, black);
     const hardware_img& h = hardware_imgs[handle];
     draw_texture(h.texture, false, 0.0f, 0.0f, static_cast<float>(width),
                  static_cast<float>(height), 0.0f, 0.0f, 1.0f, 1.0f);
-    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    black_rectangle(0.0f, 0.0f, 1.0f, 1.0f);
-    glutSwapBuffers();
+    glFinish();
     free_hardware_img(handle);
     // The first real frame sets its own view up.
     set_view(0);
