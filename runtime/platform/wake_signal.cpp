@@ -1,19 +1,32 @@
-// The eventfd behind `wake_signal`, and the shared wake-ups.
+// The eventfd and the futex word behind `wake_signal`, and the shared wake-ups.
 #include "runtime/platform/wake_signal.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <ctime>
 #include <thread>
 
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 wake_signal program_waits_for_key;
-wake_signal window_work;
+wake_signal window_work(wake_signal::kind::pollable);
 
-wake_signal::wake_signal() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+namespace {
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the futex word is a plain word");
+
+timespec timespec_of(std::chrono::nanoseconds ns) {
+    return {static_cast<time_t>(ns.count() / 1'000'000'000),
+            static_cast<long>(ns.count() % 1'000'000'000)};
+}
+
+}  // namespace
+
+wake_signal::wake_signal(kind k)
+    : kind_(k), fd_(k == kind::pollable ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1) {}
 
 wake_signal::~wake_signal() {
     if (fd_ >= 0) {
@@ -22,6 +35,13 @@ wake_signal::~wake_signal() {
 }
 
 void wake_signal::signal() {
+    if (kind_ == kind::futex_word) {
+        if (given_.exchange(1) == 0) {
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&given_), FUTEX_WAKE_PRIVATE, 1, nullptr,
+                    nullptr, 0);
+        }
+        return;
+    }
     if (fd_ >= 0) {
         const uint64_t one = 1;
         (void)!write(fd_, &one, sizeof one);
@@ -29,11 +49,41 @@ void wake_signal::signal() {
 }
 
 bool wake_signal::take() {
+    if (kind_ == kind::futex_word) {
+        return given_.exchange(0) != 0;
+    }
     uint64_t count = 0;
     return fd_ >= 0 && read(fd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
 }
 
 bool wake_signal::wait_until(clock::time_point deadline) {
+    return kind_ == kind::futex_word ? wait_on_word(deadline) : wait_on_fd(deadline);
+}
+
+bool wake_signal::wait_on_word(clock::time_point deadline) {
+    // The futex measures an absolute deadline on the monotonic clock, the steady clock's own.
+    const timespec until = timespec_of(deadline.time_since_epoch());
+    for (;;) {
+        if (take()) {
+            return true;
+        }
+        if (clock::now() >= deadline) {
+            return false;
+        }
+        const long waited =
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&given_), FUTEX_WAIT_BITSET_PRIVATE, 0,
+                    &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+        if (waited != 0 && errno == ETIMEDOUT) {
+            return take();
+        }
+        if (waited != 0 && errno != EAGAIN && errno != EINTR) {
+            std::this_thread::sleep_until(deadline);
+            return take();
+        }
+    }
+}
+
+bool wake_signal::wait_on_fd(clock::time_point deadline) {
     if (fd_ < 0) {
         std::this_thread::sleep_until(deadline);
         return false;
@@ -45,9 +95,8 @@ bool wake_signal::wait_until(clock::time_point deadline) {
         if (left <= clock::duration::zero()) {
             return take();
         }
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
-                               static_cast<long>(ns % 1'000'000'000)};
+        const timespec timeout =
+            timespec_of(std::chrono::duration_cast<std::chrono::nanoseconds>(left));
         pollfd wait{fd_, POLLIN, 0};
         const int ready = ppoll(&wait, 1, &timeout, nullptr);
         if (ready == 0) {

@@ -2,16 +2,21 @@
 // that the layers above share without knowing of each other.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 // A signal given while nobody waits is kept for the next wait, so none is lost between a check
-// and the wait that follows it; several signals before a wait count as one. It is an eventfd, so
-// the window thread can wait for it beside its display connection.
+// and the wait that follows it; several signals before a wait count as one. A pollable one is an
+// eventfd, so the window thread can wait for it beside its display connection; the others are a
+// futex word, whose timed wait is the cheapest the system has: an idle program is made of such
+// waits running out.
 class wake_signal {
    public:
     using clock = std::chrono::steady_clock;
+    enum class kind { futex_word, pollable };
 
-    wake_signal();
+    explicit wake_signal(kind k = kind::futex_word);
     ~wake_signal();
     wake_signal(const wake_signal&) = delete;
     wake_signal& operator=(const wake_signal&) = delete;
@@ -19,15 +24,21 @@ class wake_signal {
     // Any thread, any time; costs one system call.
     void signal();
     // Waits until the signal is given or `deadline` passes; true when it was given (it is then
-    // taken). Without a descriptor (the system refused one) it only sleeps to the deadline.
+    // taken). A pollable one without a descriptor (the system refused one) only sleeps to the
+    // deadline.
     bool wait_until(clock::time_point deadline);
     // Takes a signal that was given, without waiting; false when there was none.
     bool take();
-    // For poll(); -1 when there is none.
+    // For poll(); -1 when there is none (always, for a futex word).
     int fd() const { return fd_; }
 
    private:
+    bool wait_on_word(clock::time_point deadline);
+    bool wait_on_fd(clock::time_point deadline);
+
+    const kind kind_;
     int fd_ = -1;
+    std::atomic<uint32_t> given_{0};  // the futex word: 1 while a signal waits to be taken
 };
 
 // Given by the program thread as it begins to wait for a key (INPUT$, the INPUT statement, END's

@@ -1,6 +1,6 @@
-// The wake-up that the program, main-loop and window threads share: a signal is never lost
-// between a look and the wait after it, several count as one, and a wait with nothing given
-// runs to its deadline.
+// The wake-up that the program, main-loop and window threads share, of either kind: a signal is
+// never lost between a look and the wait after it, several count as one, and a wait with nothing
+// given runs to its deadline.
 #include "runtime/platform/wake_signal.h"
 
 #include <chrono>
@@ -13,7 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using clock_type = wake_signal::clock;
 
-TEST(WakeSignal, a_signal_given_before_the_wait_is_taken_once_whatever_the_deadline) {
+class WakeSignal : public testing::TestWithParam<wake_signal::kind> {};
+
+TEST_P(WakeSignal, a_signal_given_before_the_wait_is_taken_once_whatever_the_deadline) {
     struct deadline_case {
         const char* name;
         clock_type::duration from_now;
@@ -25,7 +27,7 @@ TEST(WakeSignal, a_signal_given_before_the_wait_is_taken_once_whatever_the_deadl
     };
     for (const deadline_case& c : cases) {
         SCOPED_TRACE(c.name);
-        wake_signal wake;
+        wake_signal wake(GetParam());
         wake.signal();
         wake.signal();
         const auto start = clock_type::now();
@@ -37,8 +39,8 @@ TEST(WakeSignal, a_signal_given_before_the_wait_is_taken_once_whatever_the_deadl
     }
 }
 
-TEST(WakeSignal, a_wait_with_nothing_given_runs_to_its_deadline_and_one_given_meanwhile_ends_it) {
-    wake_signal wake;
+TEST_P(WakeSignal, a_wait_with_nothing_given_runs_to_its_deadline_and_one_given_meanwhile_ends_it) {
+    wake_signal wake(GetParam());
     const auto start = clock_type::now();
     EXPECT_FALSE(wake.wait_until(start + 30ms));
     EXPECT_GE(clock_type::now() - start, 30ms);
@@ -52,5 +54,13 @@ TEST(WakeSignal, a_wait_with_nothing_given_runs_to_its_deadline_and_one_given_me
     EXPECT_LT(clock_type::now() - waited_from, 5s);
     giver.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WakeSignal,
+                         testing::Values(wake_signal::kind::futex_word,
+                                         wake_signal::kind::pollable),
+                         [](const testing::TestParamInfo<wake_signal::kind>& info) {
+                             return info.param == wake_signal::kind::futex_word ? "futex_word"
+                                                                                : "pollable";
+                         });
 
 }  // namespace
