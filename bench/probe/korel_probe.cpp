@@ -3,8 +3,9 @@
 // key-to-frame latency (a real key event, then the window image polled until it changes), CPU
 // of the whole process while idle, and peak memory.
 //
-// Usage: korel-probe [--quick] [--starts] [--paced] EDITOR MINIMAL_WINDOW
+// Usage: korel-probe [--quick] [--starts] [--paced] [--trials N] EDITOR MINIMAL_WINDOW
 //   --quick: 5 trials and 2 s idle windows instead of 30 and 20 s (a check that it still runs).
+//   --trials N: N key-to-frame trials instead of 30 (a p95 of 30 rests on two samples).
 //   --starts: only exec to first frame, 30 starts of each program.
 //   --paced: the minimal program redraws 30 times a second (its default mode) instead of only
 //     when its image changes (--on-change), as the editor used to.
@@ -477,6 +478,7 @@ int main(int argc, char** argv) {
     bool quick = false;
     bool starts_only = false;
     bool paced = false;
+    int32_t trials_asked = 0;
     std::vector<std::string> programs;
     for (int32_t i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -485,16 +487,19 @@ int main(int argc, char** argv) {
             starts_only = true;
         } else if (std::strcmp(argv[i], "--paced") == 0) {
             paced = true;
+        } else if (std::strcmp(argv[i], "--trials") == 0 && i + 1 < argc) {
+            trials_asked = std::atoi(argv[++i]);
         } else {
             programs.emplace_back(std::filesystem::absolute(argv[i]).string());
         }
     }
     if (programs.size() != 2) {
         std::fprintf(stderr,
-                     "usage: korel-probe [--quick] [--starts] [--paced] EDITOR MINIMAL_WINDOW\n");
+                     "usage: korel-probe [--quick] [--starts] [--paced] [--trials N] EDITOR "
+                     "MINIMAL_WINDOW\n");
         return 2;
     }
-    const int32_t trials = quick ? 5 : 30;
+    const int32_t trials = trials_asked > 0 ? trials_asked : quick ? 5 : 30;
     const double idle_s = quick ? 2.0 : 20.0;
     const int32_t starts = quick ? 2 : starts_only ? 30 : 10;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
