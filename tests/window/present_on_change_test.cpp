@@ -162,12 +162,15 @@ TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_neve
     Display* x = server.connection();
     const Window window = settled_window(x);
     ASSERT_NE(window, None);
-    ASSERT_TRUE(x_session::wait_until(
-        [&] {
-            const counts c = counts_of(x, window);
-            return c.x == 0 && c.y == 0;
-        },
-        2s));
+    const auto cached_at = [&](int32_t at_x, int32_t at_y) {
+        return x_session::wait_until(
+            [&] {
+                const counts c = counts_of(x, window);
+                return c.x == at_x && c.y == at_y;
+            },
+            2s);
+    };
+    ASSERT_TRUE(cached_at(0, 0));
 
     const counts before = counts_of(x, window);
     std::this_thread::sleep_for(2s);
@@ -175,13 +178,7 @@ TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_neve
     EXPECT_EQ(counts_of(x, window).refreshes, before.refreshes);
 
     x_session::move_window(x, window, 120, 90);
-    ASSERT_TRUE(x_session::wait_until(
-        [&] {
-            const counts c = counts_of(x, window);
-            return c.x == 120 && c.y == 90;
-        },
-        2s))
-        << x_session::window_title(x, window);
+    ASSERT_TRUE(cached_at(120, 90)) << x_session::window_title(x, window);
     EXPECT_GT(counts_of(x, window).refreshes, before.refreshes);
 }
 
