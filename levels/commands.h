@@ -82,6 +82,11 @@ std::string cannot_write(const std::string& path, const std::string& reason);
 // message, "LEVELS"), and "-" is standard output, which is refused when it is a terminal. Returns
 // `exit_good` or, after reporting the usage error, `exit_usage`.
 int check_output(const std::string& command, const std::string& output, const char* what);
+// The command line of a command that reads one operand and writes the level file LEVELS given
+// with -o: `missing` is the usage message when there is not exactly one operand. Returns
+// `exit_good` with `operand` and `output` filled in, or the usage error's status.
+int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
+                             std::string& operand, std::string& output);
 // Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
 // file: the old file stays as it was when the write fails. Returns "" or the message.
 std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,

@@ -130,6 +130,23 @@ int check_output(const std::string& command, const std::string& output, const ch
     return exit_good;
 }
 
+int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
+                             std::string& operand, std::string& output) {
+    parsed_arguments parsed;
+    if (!parse_arguments(command, args, {{"--output", "-o", true}}, parsed)) {
+        return exit_usage;
+    }
+    if (parsed.operands.size() != 1) {
+        return usage_error(command, missing);
+    }
+    output = parsed.value("--output").value_or("");
+    if (const int status = check_output(command, output, "LEVELS"); status != exit_good) {
+        return status;
+    }
+    operand = parsed.operands[0];
+    return exit_good;
+}
+
 std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,
                          const uint8_t* data, size_t length) {
     if (output == "-") {

@@ -58,18 +58,12 @@ bool read_text(const std::string& path, std::string& text) {
 }  // namespace
 
 int command_load(const arguments& args) {
-    parsed_arguments parsed;
-    if (!parse_arguments("load", args, {{"--output", "-o", true}}, parsed)) {
-        return exit_usage;
-    }
-    if (parsed.operands.size() != 1) {
-        return usage_error("load", "give one text file");
-    }
-    const std::string output = parsed.value("--output").value_or("");
-    if (const int status = check_output("load", output, "LEVELS"); status != exit_good) {
+    std::string path, output;
+    if (const int status =
+            parse_level_file_command("load", args, "give one text file", path, output);
+        status != exit_good) {
         return status;
     }
-    const std::string& path = parsed.operands[0];
     std::string text;
     if (!read_text(path, text)) {
         return exit_problem;

@@ -43,18 +43,12 @@ std::string hex_bytes(const uint8_t* from, size_t n) {
 }  // namespace
 
 int command_repair(const arguments& args) {
-    parsed_arguments parsed;
-    if (!parse_arguments("repair", args, {{"--output", "-o", true}}, parsed)) {
-        return exit_usage;
-    }
-    if (parsed.operands.size() != 1) {
-        return usage_error("repair", "give one damaged level file");
-    }
-    const std::string output = parsed.value("--output").value_or("");
-    if (const int status = check_output("repair", output, "LEVELS"); status != exit_good) {
+    std::string path, output;
+    if (const int status =
+            parse_level_file_command("repair", args, "give one damaged level file", path, output);
+        status != exit_good) {
         return status;
     }
-    const std::string& path = parsed.operands[0];
     std::string error;
     const int fd = open_regular_file(path, error);
     if (fd < 0) {

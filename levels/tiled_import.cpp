@@ -47,20 +47,13 @@ tileset_loader loader_beside(const std::string& directory) {
 }  // namespace
 
 int command_import_tiled(const arguments& args) {
-    parsed_arguments parsed;
-    if (!parse_arguments("import-tiled", args, {{"--output", "-o", true}}, parsed)) {
-        return exit_usage;
-    }
-    const std::vector<std::string>& files = parsed.operands;
-    if (files.size() != 1) {
-        return usage_error("import-tiled", "give the project's directory");
-    }
-    const std::string output = parsed.value("--output").value_or("");
-    if (const int status = check_output("import-tiled", output, "LEVELS"); status != exit_good) {
+    std::string directory, output;
+    if (const int status = parse_level_file_command(
+            "import-tiled", args, "give the project's directory", directory, output);
+        status != exit_good) {
         return status;
     }
 
-    const std::string& directory = files[0];
     struct stat st = {};
     if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         report(directory + ": not a directory (give the folder export-tiled wrote)");
