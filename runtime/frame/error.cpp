@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "runtime/platform/wake_signal.h"
+
 frame_state frame;
 
 namespace {
@@ -123,6 +125,29 @@ void frame_event_check(uint32_t line) {
     if (wait_hooks.event_check != nullptr) {
         wait_hooks.event_check(line);
     }
+}
+
+void key_wait_mark::begin() {
+    begun_ = true;
+    frame.program_waiting_for_key.store(true);
+    main_loop_wake.signal();
+}
+
+void key_wait_mark::end() {
+    if (!begun_) {
+        return;
+    }
+    begun_ = false;
+    frame.program_waiting_for_key.store(false);
+    if (wait_hooks.key_wait_ended != nullptr) {
+        wait_hooks.key_wait_ended();
+    }
+    main_loop_wake.signal();
+}
+
+void frame_request_exit(int32_t bits) {
+    frame.exit_value.fetch_or(bits);
+    main_loop_wake.signal();
 }
 
 void frame_park() {

@@ -56,8 +56,11 @@ struct frame_state {
 
     // Set while END waits for the key that dismisses its prompt.
     std::atomic<bool> end_prompt_waiting{false};
-    // Main-loop passes completed since start-up; the shutdown begins between two passes.
+    // Main-loop passes completed since start-up; the shutdown begins between two passes. The
+    // passes slept through during a key wait are not counted.
     std::atomic<uint64_t> main_loop_passes{0};
+    // Set while the program thread waits for a key (`key_wait_mark`).
+    std::atomic<bool> program_waiting_for_key{false};
     // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
     // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
     std::atomic<bool> headless{false};
@@ -141,9 +144,38 @@ void start_ticks();
 struct frame_wait_hooks {
     void (*event_check)(uint32_t line) = nullptr;
     void (*park)() = nullptr;
+    // As a key wait ends: the BIOS tick count is brought up to date for the program, which may
+    // read it at once, while the main loop that keeps it may have slept through the wait.
+    void (*key_wait_ended)() = nullptr;
 };
 void frame_install_wait_hooks(const frame_wait_hooks& hooks);
 // The statement event check for a wait at `line` (nothing before the frame is installed).
 void frame_event_check(uint32_t line);
 // Parks the program thread once the shutdown has begun; never returns.
 [[noreturn]] void frame_park();
+
+// A key wait of the program thread (INPUT$, the INPUT statement, END's prompt, the error box).
+// As it begins, the main loop converts the page at once instead of at its next beat. While it
+// lasts the program draws nothing, so the main loop sleeps through the beats that would show
+// nothing new. As it ends, the main loop takes up its beat again at once. Ends when destroyed.
+class key_wait_mark {
+   public:
+    key_wait_mark() = default;
+    ~key_wait_mark() { end(); }
+    key_wait_mark(const key_wait_mark&) = delete;
+    key_wait_mark& operator=(const key_wait_mark&) = delete;
+
+    // Begins the wait; given again during it, the page as it is now is shown at once (a wait
+    // that drew its input cursor).
+    void begin();
+    // Ends the wait; nothing when it has not begun.
+    void end();
+    bool begun() const { return begun_; }
+
+   private:
+    bool begun_ = false;
+};
+
+// A close request (bit 0) or Break (bit 1) for the main loop, which acts on it at once even
+// while it sleeps through a key wait.
+void frame_request_exit(int32_t bits);

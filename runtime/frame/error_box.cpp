@@ -5,7 +5,6 @@
 #include <string>
 
 #include "runtime/frame/frame.h"
-#include "runtime/platform/wake_signal.h"
 
 namespace {
 
@@ -43,12 +42,15 @@ void fix_error() {
         process_exit_now(1);
     }
     // The window shows the page as the failing statement left it while the box waits.
-    program_waits_for_key.signal();
+    key_wait_mark waiting;
+    waiting.begin();
     if (critical) {
         gui_alert(body.c_str(), title.c_str(), "ok");
         process_exit_now(1);
     }
-    if (gui_alert(body.c_str(), title.c_str(), "yesno") == 1) {
+    const int32_t answer = gui_alert(body.c_str(), title.c_str(), "yesno");
+    waiting.end();
+    if (answer == 1) {
         // The failed statement is not repeated; the program goes on with the next one.
         frame.new_error = 0;
         return;

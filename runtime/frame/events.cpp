@@ -8,7 +8,6 @@
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
-#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
@@ -87,13 +86,15 @@ void sub_end() {
     frame.autodisplay.store(1);
     frame.end_prompt_waiting.store(true);
     // The prompt is shown at once; a key ends the wait as it arrives, a stop within 100 ms.
-    program_waits_for_key.signal();
+    key_wait_mark waiting;
+    waiting.begin();
     do {
         key_wait(std::chrono::milliseconds(100));
         if (frame.stop_program.load() != 0) {
             end();
         }
     } while (!inkey_pending());
+    waiting.end();
     frame.end_prompt_waiting.store(false);
     frame.close_program.store(1);
     end();

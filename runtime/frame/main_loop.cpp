@@ -1,5 +1,7 @@
 // The main-loop thread (BIOS tick count, retrace flags, window image refresh, lock-key follow-up
 // and the shutdown handshake), the timer thread, and the last step of every orderly exit.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -31,16 +33,24 @@ double seconds_since_midnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms_part / 1000.0;
 }
 
+}  // namespace
+
 // The BIOS tick counter at 0040:006C counts 18.2 ticks a second from midnight; only its low three
-// bytes are kept up to date.
+// bytes are kept up to date. The program thread writes them too, as a key wait ends.
 void update_bios_tick_count() {
     const auto ms =
         static_cast<int64_t>(std::llround(seconds_since_midnight() * 1000.0)) % 86400000;
     const auto ticks = static_cast<uint32_t>(static_cast<double>(ms) * 0.0182);
-    memory.cmem[0x46C] = static_cast<uint8_t>(ticks);
-    memory.cmem[0x46D] = static_cast<uint8_t>(ticks >> 8);
-    memory.cmem[0x46E] = static_cast<uint8_t>(ticks >> 16);
+    for (uint32_t i = 0; i < 3; ++i) {
+        std::atomic_ref<uint8_t>(memory.cmem[0x46C + i])
+            .store(static_cast<uint8_t>(ticks >> (8 * i)), std::memory_order_relaxed);
+    }
 }
+
+namespace {
+
+constexpr auto pass_length = std::chrono::milliseconds(16);
+using pass_clock = wake_signal::clock;
 
 // The window image: automatic refresh while `autodisplay` is 1; a program that asked for one
 // frame by hand (-1) gets it and automatic refresh stays off.
@@ -54,14 +64,51 @@ void refresh_window_image() {
     }
 }
 
-// A sleep of the main loop that ends at the same moment as before, during which a program
-// starting to wait for a key has its page converted at once. Such a conversion is not a beat:
-// the blink counter `frame` does not move, so the blink keeps its period.
-void nap_ms(int ms) {
-    const auto deadline = wake_signal::clock::now() + std::chrono::milliseconds(ms);
-    while (program_waits_for_key.wait_until(deadline)) {
-        if (frame.autodisplay.load() == 1) {
+// A flag that the main loop acts on at the start of its next pass.
+bool main_loop_called() {
+    return frame.exit_value.load() != 0 || frame.close_program.load() != 0 ||
+           frame.lock_mainloop.load() != 0 || display_requests.force_display_update.load() != 0;
+}
+
+// While the program waits for a key it draws nothing, so a beat's conversion would show the frame
+// already shown, unless the beat turns the blink phase (every 8 beats) or the clock changes the
+// frame (mode 10). Nor does anybody look at the BIOS tick count or the retrace flags meanwhile,
+// and the lock keys are followed again once the wait ends.
+bool may_sleep_through_beats() {
+    return frame.program_waiting_for_key.load() && !frame.hold_conversion_beat.load() &&
+           frame.autodisplay.load() != -1 && !main_loop_called() && !display_follows_the_clock();
+}
+
+// The passes from the coming one on that the main loop may sleep through as one: those before the
+// next beat that turns the blink phase.
+int32_t passes_to_sleep_through(int32_t pass_toggle) {
+    if (!may_sleep_through_beats()) {
+        return 0;
+    }
+    uint32_t beat = display_requests.frame.load();
+    int32_t passes = 0;
+    for (int32_t toggle = pass_toggle;; ++passes) {
+        toggle ^= 1;
+        if (toggle == 1) {
+            if (beat % 8 == 0) {
+                return passes;
+            }
+            ++beat;
+        }
+    }
+}
+
+// A sleep of the main loop to `deadline`, during which a program beginning to wait for a key has
+// its page converted at once. Such a conversion is not a beat: the blink counter `frame` does not
+// move, so the blink keeps its period. A sleep through beats ends early, as it is woken, once it
+// may no longer go on.
+void nap_until(pass_clock::time_point deadline, bool through_beats) {
+    while (main_loop_wake.wait_until(deadline)) {
+        if (frame.program_waiting_for_key.load() && frame.autodisplay.load() == 1) {
             display();
+        }
+        if (through_beats && !may_sleep_through_beats()) {
+            return;
         }
     }
 }
@@ -86,22 +133,46 @@ void shut_down() {
 
 void MAIN_LOOP() {
     int32_t pass_toggle = 0;
+    pass_clock::time_point pass_end = pass_clock::now();
     for (;;) {
         if (frame.lock_mainloop.load() == 1) {
             frame.lock_mainloop.store(2);
             while (frame.lock_mainloop.load() == 2) {
                 sleep_ms(1);
             }
+            pass_end = pass_clock::now();
         }
         if (frame.exit_value.load() != 0 && frame.exit_blocked.load() == 0) {
             break;
         }
         update_bios_tick_count();
 
+        // The passes keep to a grid of 16 ms, begun again when one ran long.
+        const pass_clock::time_point now = pass_clock::now();
+        pass_end = now < pass_end + pass_length ? pass_end + pass_length : now + pass_length;
+
+        // While the program waits for a key, the passes up to the next beat that shows something
+        // new are one sleep. The passes that end during it only count their beats.
+        if (const int32_t through = passes_to_sleep_through(pass_toggle); through > 0) {
+            nap_until(pass_end + through * pass_length, true);
+            const pass_clock::time_point woken = pass_clock::now();
+            const int32_t ended =
+                woken < pass_end
+                    ? 0
+                    : std::min(through, static_cast<int32_t>((woken - pass_end) / pass_length) + 1);
+            for (int32_t i = 0; i < ended; ++i) {
+                pass_toggle ^= 1;
+                if (pass_toggle == 1) {
+                    display_requests.frame.fetch_add(1);
+                }
+            }
+            pass_end += ended * pass_length;
+        }
+
         // The pass's 16 ms in one sleep: the retrace flags go up at its end. Nothing here waits
         // on them, so standing 1 ms apart from the pass's work would only cost a second wake-up
         // every pass.
-        nap_ms(16);
+        nap_until(pass_end, false);
         frame.vertical_retrace_happened.store(1);
         frame.vertical_retrace_in_progress.store(1);
 

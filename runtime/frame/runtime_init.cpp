@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "runtime/frame/frame.h"
+#include "runtime/frame/threads.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
@@ -10,8 +11,9 @@
 void runtime_init() {
     std::destroy_at(&frame);
     std::construct_at(&frame);
-    // Key waits below the frame reach its event check and the parking of the program thread.
-    frame_install_wait_hooks({[](uint32_t line) { evnt(line); }, end});
+    // Key waits below the frame reach its event check, the parking of the program thread and
+    // the BIOS tick count.
+    frame_install_wait_hooks({[](uint32_t line) { evnt(line); }, end, update_bios_tick_count});
     std::destroy_at(&display_requests);
     std::construct_at(&display_requests);
     memory_init();

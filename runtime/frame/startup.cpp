@@ -125,7 +125,7 @@ int frame_main(int argc, char** argv, program_body body, const frame_host& host)
     std::thread(TIMERTHREAD).detach();
     host.run_event_loop(argc, argv);
     // The event loop never returns; should it, the shutdown ends the process.
-    frame.exit_value.fetch_or(1);
+    frame_request_exit(1);
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

@@ -20,5 +20,9 @@ const frame_host& frame_host_in_use();
 // A headless run's `program_exit`: hands the code to the runner.
 void headless_hand_back(int32_t code);
 
+// Writes the BIOS tick count at 0040:006C from the clock: each main-loop pass, and the program
+// thread as a key wait ends.
+void update_bios_tick_count();
+
 // Closes every open file: END and the shutdown both do.
 void close_all_files();

@@ -4,7 +4,6 @@
 
 #include "runtime/frame/error.h"
 #include "runtime/input/key_internal.h"
-#include "runtime/platform/wake_signal.h"
 #include "runtime/strings/strings.h"
 
 namespace {
@@ -46,7 +45,7 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
         return result;
     }
     int32_t count = 0;
-    bool waiting = false;
+    key_wait_mark waiting;
     while (count < n) {
         // The buffer is read directly: an extended key gives only its character byte 0, and its
         // scan byte goes with it.
@@ -63,12 +62,13 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
             break;
         }
         if (frame.vxevent.load() != 0) {
+            // The event check may run the program's own statements: no longer a wait.
+            waiting.end();
             frame_event_check(0);
         }
         // The buffer was empty: whatever the program drew is shown now, not at the next beat.
-        if (!waiting) {
-            waiting = true;
-            program_waits_for_key.signal();
+        if (!waiting.begun()) {
+            waiting.begin();
         }
         key_wait(input_poll_interval);
     }

@@ -9,6 +9,7 @@
 #include "runtime/frame/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
+#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {
@@ -129,6 +130,7 @@ void step_full_screen() {
     d.full_screen_set.store(chosen.mode != d.full_screen.load() ? chosen.mode : -1);
     d.fullscreen_smooth.store(chosen.smooth);
     d.force_display_update.store(1);
+    main_loop_wake.signal();
 }
 
 // The scan code a user-defined event key is compared with.
@@ -213,9 +215,10 @@ bool typed_function_key_string(uint32_t code) {
 // Close request from Break or Alt+F4: it accumulates while closing is blocked.
 void request_exit(uint32_t code) {
     if (frame.exit_blocked.load() != 0) {
-        frame.exit_value.fetch_or(code == key_code_break ? 2 : 1);
+        frame_request_exit(code == key_code_break ? 2 : 1);
     } else {
         frame.close_program.store(1);
+        main_loop_wake.signal();
     }
 }
 

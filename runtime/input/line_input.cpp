@@ -14,7 +14,6 @@
 
 #include "runtime/frame/error.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
@@ -162,16 +161,17 @@ void invert_cell(img_struct* p, const graphics_cursor& c) {
 
 // A graphics page has no cursor of its own: the input inverts the cell at the cursor. With a
 // loaded font or on a 256-colour or 32-bit page the cursor is one pixel wide and blinks.
-void update_graphics_cursor(input_session& s) {
+// True when the cursor was drawn or taken away.
+bool update_graphics_cursor(input_session& s) {
     img_struct* p = s.page;
     if (p->text) {
-        return;
+        return false;
     }
     const uint32_t font = p->font;
     const bool thin = font >= 32 || p->bits_per_pixel >= 8;
     const bool wanted = !thin || (GetTicks() & 512) == 0;
     if (wanted == s.cursor.shown) {
-        return;
+        return false;
     }
     if (wanted) {
         const int32_t font_width = font < font_table_size ? screen.fontwidth[font] : 0;
@@ -184,6 +184,7 @@ void update_graphics_cursor(input_session& s) {
     }
     invert_cell(p, s.cursor);
     s.cursor.shown = wanted;
+    return true;
 }
 
 void remove_graphics_cursor(input_session& s) {
@@ -207,9 +208,11 @@ bool console_key(uint8_t& key) {
 
 // Waits for a one-byte key. False when the program is being stopped.
 bool wait_for_key(input_session& s, uint8_t& key) {
-    bool waiting = false;
+    key_wait_mark waiting;
     for (;;) {
-        update_graphics_cursor(s);
+        if (update_graphics_cursor(s) && waiting.begun()) {
+            waiting.begin();  // the cursor's blink is shown as it is drawn
+        }
         bool got = false;
         if (s.tab_spaces > 0) {
             --s.tab_spaces;
@@ -221,9 +224,8 @@ bool wait_for_key(input_session& s, uint8_t& key) {
                 got = console_key(key);
             } else {
                 // The line as typed so far is shown before the wait, not at the next beat.
-                if (!waiting) {
-                    waiting = true;
-                    program_waits_for_key.signal();
+                if (!waiting.begun()) {
+                    waiting.begin();
                 }
                 // Extended keys (two bytes) mean nothing to a line of text.
                 if (key_wait(key_poll_interval)) {

@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-wake_signal program_waits_for_key;
+wake_signal main_loop_wake;
 wake_signal window_work(wake_signal::kind::pollable);
 
 namespace {

@@ -41,10 +41,9 @@ class wake_signal {
     std::atomic<uint32_t> given_{0};  // the futex word: 1 while a signal waits to be taken
 };
 
-// Given by the program thread as it begins to wait for a key (INPUT$, the INPUT statement, END's
-// prompt, the error box): the main-loop thread converts the page at once instead of at its next
-// beat, so the screen shows what the program drew before it waits.
-extern wake_signal program_waits_for_key;
+// Wakes the main-loop thread from its sleep: given as the program thread begins or ends a key
+// wait, and after a flag the main loop acts on at once is set (a close request, a forced frame).
+extern wake_signal main_loop_wake;
 
 // Given when the window thread has something to do: a frame has been published, a window message
 // queued. The window thread sleeps on it while there is nothing new to show.

@@ -188,6 +188,18 @@ void convert(img_struct& page) {
 
 }  // namespace
 
+bool display_follows_the_clock() {
+    // The page is looked at as the converter looks at it, so that a screen rebuild never frees
+    // it meanwhile.
+    screen.display_converter_running.store(1);
+    answer_lock_request();
+    const bool follows = screen.lock_display.load() == 0 && screen.display_page != nullptr &&
+                         screen.display_page->mode == 10;
+    answer_lock_request();
+    screen.display_converter_running.store(0);
+    return follows;
+}
+
 void display() {
     // While this is set a screen rebuild waits for the answer below before it frees any page.
     screen.display_converter_running.store(1);

@@ -164,6 +164,9 @@ void screen_init();
 
 // The converter: turns the visible page into a 32-bit frame (main-loop thread).
 void display();
+// Whether the converter's frame of an unchanged page changes with the clock as well as with the
+// blink counter (mode 10's palette blinks by the clock).
+bool display_follows_the_clock();
 
 // What the program and the keys ask of the window image: the full-screen setting, its
 // smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the

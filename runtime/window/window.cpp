@@ -233,7 +233,7 @@ void run_window_loop(int, char**) {
         }
         window_queue.messages.clear();
     }
-    frame.exit_value.fetch_or(1);
+    frame_request_exit(1);
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

@@ -43,7 +43,7 @@ Bool on_client_message(Display* display, XEvent* event, xEvent* wire) {
     const Bool keep = previous_client_message(display, event, wire);
     if (keep && is_close_request(event)) {
         // The window stays up: the main loop runs the shutdown and ends the process.
-        frame.exit_value.fetch_or(1);
+        frame_request_exit(1);
         return False;
     }
     return keep;
@@ -122,7 +122,7 @@ void platform_install_window_hooks(_XDisplay* display) {
     XEvent event{};
     while (XCheckTypedEvent(display, ClientMessage, &event)) {
         if (is_close_request(&event)) {
-            frame.exit_value.fetch_or(1);
+            frame_request_exit(1);
         } else {
             others.push_back(event);
         }

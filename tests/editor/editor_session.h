@@ -197,7 +197,7 @@ class EditorSession : public EditorTest {
     int32_t run(const std::function<void()>& script) {
         std::thread player([&] {
             script();
-            frame.exit_value.fetch_or(1);
+            frame_request_exit(1);
         });
         const int32_t code = frame_run_headless(VXMAIN);
         player.join();

@@ -161,7 +161,7 @@ TEST_F(HeadlessFrame, close_request_while_the_body_waits_ends_it_within_two_main
     const beside_the_run requester([&] {
         ASSERT_TRUE(wait_for([] { return frame.main_loop_passes.load() >= 3; }));
         passes_at_request = frame.main_loop_passes.load();
-        frame.exit_value.fetch_or(1);
+        frame_request_exit(1);
     });
 
     const int code = frame_run_headless(waiting_body);
@@ -189,7 +189,7 @@ TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_release
         // A close request still ends a paused program.
         frame.suspend_program.fetch_or(1);
         frame.vxevent.store(1);
-        frame.exit_value.fetch_or(1);
+        frame_request_exit(1);
     });
 
     const int code = frame_run_headless([] {

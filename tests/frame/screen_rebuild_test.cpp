@@ -33,7 +33,7 @@ TEST_F(ScreenRebuild, screen_rebuilds_beside_the_running_converter_take_the_disp
             std::this_thread::sleep_for(3ms);  // long enough for the converter to take the page
             f.end(10);
         }
-        frame.exit_value.fetch_or(1);  // as the window's close button
+        frame_request_exit(1);  // as the window's close button
         for (;;) {
             std::this_thread::sleep_for(10ms);
             f.end(20);

@@ -173,7 +173,7 @@ TEST_F(LineInputScreen, input_statement_ends_the_program_when_it_is_stopped_whil
     ran_past_the_input = false;
     std::thread closer([] {
         ASSERT_TRUE(wait_for([] { return screen.display_page->cursor_show == 1; }));
-        frame.exit_value.fetch_or(1);  // the window's close button
+        frame_request_exit(1);  // the window's close button
     });
     const int code = frame_run_headless([] {
         static float SCR = 0.0f;

@@ -1,0 +1,216 @@
+// The main loop while the program waits for a key: it sleeps through the beats that would show
+// nothing new, yet the blink keeps its period, a key takes the loop out of its sleep at once, and
+// the BIOS tick count is current as the wait ends.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <thread>
+
+#include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
+#include "runtime/screen/display.h"
+#include "runtime/screen/screen.h"
+#include "runtime/strings/strings.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+using KeyWaitBeats = RuntimeTest;
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = steady::now() + timeout;
+    while (!condition()) {
+        if (steady::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+uint64_t frames_published() {
+    return presentation.last_published_order.load();
+}
+
+void press(uint32_t key) {
+    keydown_ascii(key);
+    keyup_ascii(key);
+}
+
+// The text screen with the cursor shown, so that every change of the blink phase is a new frame.
+void show_blinking_cursor() {
+    img_struct& page = *screen.write_page;
+    page.cursor_x = 2;
+    page.cursor_y = 1;
+    page.cursor_show = 1;
+}
+
+// Waits for one key in INPUT$, as the editor's command loop does.
+void input_one_key() {
+    vxs* key = func_input(1, 0, 0);
+    vxs_free(key);
+}
+
+// Runs the program a while without waiting for a key, a statement boundary every 10 ms.
+void run_without_waiting(const statement_frame& f, std::chrono::milliseconds how_long) {
+    for (const auto until = steady::now() + how_long; steady::now() < until;) {
+        std::this_thread::sleep_for(10ms);
+        f.end(2);
+    }
+}
+
+// The tick count as 0040:006C should hold it now: 18.2 a second since local midnight.
+uint32_t ticks_now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t whole = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    const auto ms = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 +
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        now - std::chrono::system_clock::from_time_t(whole))
+                        .count();
+    return static_cast<uint32_t>(static_cast<double>(ms) * 0.0182);
+}
+
+// Read as the program reads it, while the main loop may be writing it.
+uint32_t ticks_in_memory() {
+    uint32_t ticks = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        ticks |= uint32_t{std::atomic_ref<uint8_t>(memory.cmem[0x46C + i]).load()} << (8 * i);
+    }
+    return ticks;
+}
+
+}  // namespace
+
+TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_loop_sleeps) {
+    struct sample {
+        steady::time_point at;
+        uint64_t passes, beats, frames;
+    };
+    // Taken just after a turn of the blink phase has been shown, when the counts are current.
+    const auto at_next_turn = [](sample& s) {
+        const uint64_t frames = frames_published();
+        ASSERT_TRUE(wait_for([&] { return frames_published() > frames; }));
+        std::this_thread::sleep_for(3ms);
+        s = {steady::now(), frame.main_loop_passes.load(), display_requests.frame.load(),
+             frames_published()};
+    };
+    sample start{}, end{};
+    std::thread player([&] {
+        ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
+        std::this_thread::sleep_for(20ms);  // past the frame shown as the wait began
+        at_next_turn(start);
+        std::this_thread::sleep_for(1s);
+        at_next_turn(end);
+        press('x');
+    });
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        show_blinking_cursor();
+        f.end(1);
+        input_one_key();
+        frame_request_exit(1);
+        run_without_waiting(f, 10s);
+    });
+    player.join();
+
+    EXPECT_EQ(code, 0);
+    // Every frame is a turn of the phase, 8 beats after the one before; the beats slept through
+    // are counted, at the one every 32 ms that a running program sees.
+    const uint64_t frames = end.frames - start.frames;
+    const uint64_t beats = end.beats - start.beats;
+    EXPECT_EQ(beats, frames * 8);
+    const double ms_per_beat =
+        std::chrono::duration<double, std::milli>(end.at - start.at).count() /
+        static_cast<double>(beats);
+    EXPECT_GT(ms_per_beat, 24.0);
+    EXPECT_LT(ms_per_beat, 40.0);
+    // The main loop wakes for each turn and works its one pass, where a running program's main
+    // loop works two passes a beat.
+    EXPECT_LE(end.passes - start.passes, frames * 2);
+}
+
+// The key ends the main loop's sleep: what the program draws then, without waiting, is shown at
+// the next beat, not at the next turn of the blink phase. The key is given just after a turn, so
+// that a main loop left asleep would show the drawing only some 230 ms later.
+TEST_F(KeyWaitBeats, a_key_takes_the_main_loop_out_of_its_sleep_at_once) {
+    constexpr int32_t rounds = 3;
+    std::chrono::milliseconds slowest{0};
+    std::thread player([&] {
+        for (int32_t round = 0; round < rounds; ++round) {
+            ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
+            const uint64_t blink = frames_published();
+            ASSERT_TRUE(wait_for([&] { return frames_published() > blink; }));
+            std::this_thread::sleep_for(20ms);
+            const uint64_t before_key = frames_published();
+            const auto key_at = steady::now();
+            press('x');
+            ASSERT_TRUE(wait_for([&] { return frames_published() > before_key; }));
+            slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            steady::now() - key_at));
+        }
+    });
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        show_blinking_cursor();
+        f.end(1);
+        for (int32_t round = 0; round < rounds; ++round) {
+            input_one_key();
+            std::this_thread::sleep_for(10ms);
+            screen.write_page->data[0] ^= 0x0F;  // one byte: no conversion catches it half made
+            run_without_waiting(f, 300ms);
+        }
+        frame_request_exit(1);
+        run_without_waiting(f, 10s);
+    });
+    player.join();
+
+    EXPECT_EQ(code, 0);
+    // 10 ms to the drawing and at most 32 ms to the next beat; a blink turn is 256 ms away.
+    EXPECT_LT(slowest.count(), 128);
+}
+
+// The main loop keeps the tick count and may have slept through the wait: the program reading it
+// at once after the key still finds it current.
+TEST_F(KeyWaitBeats, the_tick_count_is_current_as_a_key_wait_ends) {
+    static std::atomic<int64_t> worst_lag{0};
+    static std::atomic<int32_t> keys_taken{0};
+    worst_lag = 0;
+    keys_taken = 0;
+    std::thread player([] {
+        int32_t given = 0;
+        for (const auto delay : {70ms, 130ms, 190ms, 250ms, 310ms}) {
+            ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
+            std::this_thread::sleep_for(delay);
+            press('x');
+            ++given;
+            ASSERT_TRUE(wait_for([&] { return keys_taken.load() == given; }));
+        }
+    });
+    const int code = frame_run_headless([] {
+        const statement_frame f;
+        f.end(1);
+        for (int32_t round = 0; round < 5; ++round) {
+            input_one_key();
+            const int64_t lag = static_cast<int64_t>(ticks_now()) - ticks_in_memory();
+            worst_lag = std::max(worst_lag.load(), lag);
+            keys_taken.fetch_add(1);
+            f.end(2);
+        }
+        frame_request_exit(1);
+        run_without_waiting(f, 10s);
+    });
+    player.join();
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(keys_taken.load(), 5);
+    EXPECT_LE(worst_lag.load(), 1);
+}
