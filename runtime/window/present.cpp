@@ -371,9 +371,10 @@ void set_view(int32_t kind) {
 
 namespace {
 
-// The window rows a band of frame rows lands on, widened by two rows each way for the filtering
-// of a scaled frame, in window coordinates from the bottom (as the scissor and the copy take
-// them); `height` 0 when nothing of the window is left.
+// The window rows a band of frame rows lands on, in window coordinates from the bottom (as the
+// scissor and the copy take them); `height` 0 when nothing of the window is left. The band is
+// widened by two rows each way for the rounding of a scaled frame, and a smoothed one by half a
+// frame row more: each window row there blends the two frame rows nearest to it.
 struct window_band {
     int32_t y = 0;
     int32_t height = 0;
@@ -382,12 +383,15 @@ struct window_band {
 window_band band_in_window(int32_t first_row, int32_t rows) {
     const presenter_state& p = presenter;
     const float ys = p.environment_2d__screen_y_scale;
+    const float reach = p.environment_2d__screen_smooth != 0 ? 0.5f * ys : 0.0f;
     const auto y1 = static_cast<float>(p.environment_2d__screen_y1);
     const int32_t wh = p.environment__window_height;
-    const int32_t top =
-        std::max(0, static_cast<int32_t>(std::floor(y1 + static_cast<float>(first_row) * ys)) - 2);
+    const int32_t top = std::max(
+        0, static_cast<int32_t>(std::floor(y1 + static_cast<float>(first_row) * ys - reach)) - 2);
     const int32_t bottom = std::min(
-        wh, static_cast<int32_t>(std::ceil(y1 + static_cast<float>(first_row + rows) * ys)) + 2);
+        wh,
+        static_cast<int32_t>(std::ceil(y1 + static_cast<float>(first_row + rows) * ys + reach)) +
+            2);
     if (bottom <= top) {
         return {};
     }
@@ -434,13 +438,8 @@ void present(bool band_allowed) {
     prepare_environment_2d();
 
     window_band band;
-    // Only a frame drawn at its own size takes the band path; a scaled one (full screen) is drawn
-    // whole, as before.
-    const bool unscaled =
-        p.environment_2d__screen_x_scale == 1.0f && p.environment_2d__screen_y_scale == 1.0f;
-    if (band_allowed && unscaled && window_intact && same_layout &&
-        current_placement() == intact_placement && shown.band_since != 0 && shown.band_height > 0 &&
-        software_screen_hardware_frame >= 0 &&
+    if (band_allowed && window_intact && same_layout && current_placement() == intact_placement &&
+        shown.band_since != 0 && shown.band_height > 0 && software_screen_hardware_frame >= 0 &&
         shown.band_since == software_screen_hardware_frame_order && p.resize_pending == 0 &&
         display_requests.full_screen_set.load() == -1 && find_copy_sub_buffer() != nullptr &&
         replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,

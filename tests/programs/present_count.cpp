@@ -40,7 +40,7 @@ void present_count_body() {
         vxs* key = vxs_inkey();
         if (key->length != 0) {
             // One byte, so that no conversion can catch the change half made.
-            screen.write_page->data[0] ^= 0x0F;
+            screen.write_page->data[text_screen ? present_text_keyed_byte : 0] ^= 0x0F;
         }
         vxs_free(key);
         window_cached_values cached;

@@ -15,6 +15,11 @@ inline void present_fill_text_page(img_struct& page) {
     }
 }
 
+// The byte of the text page a key changes: the colours of the full block (character 219), whose
+// glyph fills its cell to the edges, so that its change reaches the rows around its cell where a
+// frame is scaled with smoothing.
+inline constexpr int32_t present_text_keyed_byte = 219 * 2 + 1;
+
 // Neighbouring pixels of a 16-colour page all differ, so any smoothing would show.
 inline uint8_t present_graphics_colour(int32_t x, int32_t y) {
     return static_cast<uint8_t>((x + 3 * y) % 16);

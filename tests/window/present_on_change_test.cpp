@@ -1,6 +1,7 @@
 // The window presents what is new and nothing else, under a private X server: an unchanged page
 // is not drawn again, a changed one exactly once, the text cursor's blink once per phase; a
 // covered window shows its frame again once uncovered; the pause holds the image.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -107,7 +108,7 @@ std::vector<std::vector<uint32_t>> blinking_text_frames() {
             page.cursor_y = 1;
             page.cursor_show = 1;
             if (keyed) {
-                page.data[0] ^= 0x0F;
+                page.data[present_text_keyed_byte] ^= 0x0F;
             }
             display_requests.frame.store(beat);
             display();
@@ -244,6 +245,96 @@ TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_o
     every_look_is_a_frame(2);
     // The blink was shown by band; the window system here offers the copy of a part.
     EXPECT_GT(counts_of(x, window).bands, before_key.bands);
+}
+
+// Full screen scales the 640x400 text frame to the 1280x800 screen. Stretched without smoothing,
+// each frame pixel is a square of four: a look is the frame scaled exactly. Smoothed, each screen
+// row blends two frame rows, so a band reaches past the rows that changed; a whole draw (the
+// window uncovered) and the bands must then give the same two images.
+TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_pixel) {
+    const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
+    ASSERT_EQ(frames.size(), 4u);
+    const auto doubled = [](const std::vector<uint32_t>& frame) {
+        std::vector<uint32_t> out(1280u * 800u);
+        for (size_t y = 0; y < 800; ++y) {
+            for (size_t x = 0; x < 1280; ++x) {
+                out[y * 1280 + x] = frame[(y / 2) * 640 + x / 2];
+            }
+        }
+        return out;
+    };
+    const std::vector<uint32_t> shown_on = doubled(frames[0]);
+    const std::vector<uint32_t> shown_off = doubled(frames[1]);
+    const xvfb_server server;
+    ASSERT_TRUE(server.started());
+    launched_program program(present_count_path, {"text"}, server.display_name());
+    Display* x = server.connection();
+    const Window window = settled_window(x);
+    ASSERT_NE(window, None);
+
+    x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched, not smoothed
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            return pixels == shown_on || pixels == shown_off;
+        },
+        5s));
+    const counts stretched = counts_of(x, window);
+    bool both_phases[2] = {false, false};
+    for (const auto until = std::chrono::steady_clock::now() + 1500ms;
+         std::chrono::steady_clock::now() < until;) {
+        const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+        const bool on = pixels == shown_on;
+        ASSERT_TRUE(on || pixels == shown_off);
+        both_phases[on ? 0 : 1] = true;
+        std::this_thread::sleep_for(40ms);
+    }
+    EXPECT_TRUE(both_phases[0] && both_phases[1]);
+    EXPECT_GT(counts_of(x, window).bands, stretched.bands);
+
+    x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched and smoothed
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            return pixels.size() == shown_on.size() && pixels != shown_on && pixels != shown_off;
+        },
+        5s));
+    // A key changes a cell to its edges; what is drawn from then on must agree with whole draws.
+    // (The full block's cell is column 59 of row 2: its middle is at 951, 80 of the screen.)
+    const size_t block_middle = 80u * 1280u + 951u;
+    const uint32_t block_before = x_session::read_pixels(x, window).at(block_middle);
+    x_session::tap_key(x, XK_a);
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            return pixels.size() > block_middle && pixels[block_middle] != block_before;
+        },
+        2s));
+    const counts smoothed = counts_of(x, window);
+    const Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1280, 800, 0,
+                                             WhitePixel(x, 0), WhitePixel(x, 0));
+    std::vector<std::vector<uint32_t>> images;
+    const auto look = [&] {
+        std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+        if (std::find(images.begin(), images.end(), pixels) == images.end()) {
+            images.push_back(std::move(pixels));
+        }
+    };
+    for (int32_t round = 0; round < 8; ++round) {
+        look();
+        std::this_thread::sleep_for(std::chrono::milliseconds(70 + 23 * round));
+        look();
+        XMapRaised(x, cover);  // the uncovered window is drawn whole
+        XSync(x, False);
+        std::this_thread::sleep_for(20ms);
+        XUnmapWindow(x, cover);
+        XSync(x, False);
+        std::this_thread::sleep_for(40ms);
+        look();
+    }
+    XDestroyWindow(x, cover);
+    EXPECT_EQ(images.size(), 2u);
+    EXPECT_GT(counts_of(x, window).bands, smoothed.bands);
 }
 
 TEST(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
