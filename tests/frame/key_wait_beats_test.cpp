@@ -66,6 +66,16 @@ void run_without_waiting(const statement_frame& f, std::chrono::milliseconds how
     }
 }
 
+// Changes the page a few times, each shown by a beat, so that every frame slot has held a frame
+// before anything is measured: a slot's first frame is drawn whole, which under the thread
+// sanitizer takes longer than a blink.
+void fill_every_frame_slot(const statement_frame& f) {
+    for (int32_t i = 0; i <= display_frame_slots; ++i) {
+        screen.write_page->data[2] ^= 0x0F;
+        run_without_waiting(f, 100ms);
+    }
+}
+
 // The tick count as 0040:006C should hold it now: 18.2 a second since local midnight.
 uint32_t ticks_now() {
     const auto now = std::chrono::system_clock::now();
@@ -106,7 +116,7 @@ TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_
     sample start{}, end{};
     std::thread player([&] {
         ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
-        std::this_thread::sleep_for(20ms);  // past the frame shown as the wait began
+        std::this_thread::sleep_for(100ms);  // past the frame shown as the wait began
         at_next_turn(start);
         std::this_thread::sleep_for(1s);
         at_next_turn(end);
@@ -115,7 +125,7 @@ TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_
     const int code = frame_run_headless([] {
         const statement_frame f;
         show_blinking_cursor();
-        f.end(1);
+        fill_every_frame_slot(f);
         input_one_key();
         frame_request_exit(1);
         run_without_waiting(f, 10s);
@@ -161,7 +171,7 @@ TEST_F(KeyWaitBeats, a_key_takes_the_main_loop_out_of_its_sleep_at_once) {
     const int code = frame_run_headless([] {
         const statement_frame f;
         show_blinking_cursor();
-        f.end(1);
+        fill_every_frame_slot(f);
         for (int32_t round = 0; round < rounds; ++round) {
             input_one_key();
             std::this_thread::sleep_for(10ms);
