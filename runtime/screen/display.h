@@ -33,11 +33,14 @@ struct frame_slot {
     int32_t text_cursor_phase = -1;
     int32_t text_blink_phase = -1;
     uint64_t text_epoch = 0;
-    // The pixel rows in which this frame differs from the frame of order `band_since` (0: it may
-    // differ anywhere), for the presenter to redraw only those.
+    // The rectangle of pixels outside which this frame is as the frame of order `band_since` (0:
+    // it may differ anywhere), for the presenter to redraw only that: rows `band_first` on,
+    // `band_height` of them, columns `band_left` on, `band_width` of them.
     uint64_t band_since = 0;
     int32_t band_first = 0;
     int32_t band_height = 0;
+    int32_t band_left = 0;
+    int32_t band_width = 0;
 };
 
 inline constexpr int32_t display_frame_slots = 3;

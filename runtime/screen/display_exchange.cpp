@@ -16,8 +16,8 @@ void presentation_init() {
 
 display_frame_view display_frame_shown(int32_t slot) {
     const frame_slot& s = presentation.display_frame[slot];
-    return {s.pixels.data(), s.width,      s.height,     s.order.load(),
-            s.band_since,    s.band_first, s.band_height};
+    return {s.pixels.data(), s.width,       s.height,    s.order.load(), s.band_since,
+            s.band_first,    s.band_height, s.band_left, s.band_width};
 }
 
 uint64_t display_frame_last_converted() {

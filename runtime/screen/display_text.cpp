@@ -174,26 +174,43 @@ bool display_text_page(const img_struct& page, int32_t slot) {
         return false;
     }
 
-    // The text rows in which this frame will differ from the last one published, when that is
-    // the text frame built last: rows of changed cells, rows with blinking cells when the phase
-    // changed, and the rows of the old and the new cursor (whose look may change with the phase,
-    // its visibility or its shape).
+    // The cells in which this frame will differ from the last one published, when that is the
+    // text frame built last, as the rectangle around them: changed cells, blinking cells when
+    // the phase changed, and the old and the new cursor cell (whose look may change with the
+    // phase, its visibility or its shape).
     const size_t row_bytes = static_cast<size_t>(columns) * 2;
     const bool band_known = valid && p.last_text_order != 0 && p.last_text_font == page.font &&
                             p.last_published_order.load() == p.last_text_order;
     int32_t band_top = rows;
     int32_t band_bottom = -1;
+    int32_t band_left = columns;
+    int32_t band_right = -1;
+    const auto band_takes = [&](int32_t row, int32_t column) {
+        column = std::clamp(column, 0, columns - 1);
+        band_top = std::min(band_top, row);
+        band_bottom = std::max(band_bottom, row);
+        band_left = std::min(band_left, column);
+        band_right = std::max(band_right, column);
+    };
     if (band_known) {
         for (int32_t row = 0; row < rows; ++row) {
             const uint8_t* now = cells + row * row_bytes;
-            bool differs = row == cursor_y || row == p.previous_cursor_y ||
-                           std::memcmp(now, p.screen_last.data() + row * row_bytes, row_bytes) != 0;
-            for (size_t at = 1; !differs && phase_changed && at < row_bytes; at += 2) {
-                differs = (now[at] & 0x80) != 0;
+            const uint8_t* before = p.screen_last.data() + row * row_bytes;
+            if (row == cursor_y) {
+                band_takes(row, cursor_x);
             }
-            if (differs) {
-                band_top = std::min(band_top, row);
-                band_bottom = row;
+            if (row == p.previous_cursor_y) {
+                band_takes(row, p.previous_cursor_x);
+            }
+            if (!phase_changed && std::memcmp(now, before, row_bytes) == 0) {
+                continue;
+            }
+            for (int32_t column = 0; column < columns; ++column) {
+                const size_t at = static_cast<size_t>(column) * 2;
+                if (now[at] != before[at] || now[at + 1] != before[at + 1] ||
+                    (phase_changed && (now[at + 1] & 0x80) != 0)) {
+                    band_takes(row, column);
+                }
             }
         }
     }
@@ -273,9 +290,12 @@ bool display_text_page(const img_struct& page, int32_t slot) {
     out.text_cursor_phase = phase;
     out.text_blink_phase = phase;
     out.text_epoch = p.text_epoch;
-    out.band_since = band_bottom >= band_top ? p.last_text_order : 0;
-    out.band_first = band_bottom >= band_top ? band_top * g.height : 0;
-    out.band_height = band_bottom >= band_top ? (band_bottom - band_top + 1) * g.height : 0;
+    const bool band = band_bottom >= band_top;
+    out.band_since = band ? p.last_text_order : 0;
+    out.band_first = band ? band_top * g.height : 0;
+    out.band_height = band ? (band_bottom - band_top + 1) * g.height : 0;
+    out.band_left = band ? band_left * g.width : 0;
+    out.band_width = band ? (band_right - band_left + 1) * g.width : 0;
     p.last_text_order = out.order.load();
     p.last_text_font = font;
     std::memcpy(p.screen_last.data(), cells, static_cast<size_t>(cell_bytes));

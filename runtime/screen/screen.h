@@ -307,9 +307,9 @@ int32_t display_frame_take(bool* newly_shown);
 
 // The frame in a slot the presenter has taken: width x height pixels 0xAARRGGBB, top row first,
 // and its order number. It stays put until the presenter takes another. When `band_since` is
-// not 0 the frame differs from the frame of that order only in the pixel rows `band_first` to
-// `band_first + band_height - 1` (a text frame whose other rows are as they were); 0: the frame
-// may differ anywhere.
+// not 0 the frame differs from the frame of that order only within the pixel rows `band_first`
+// to `band_first + band_height - 1` and the columns `band_left` to `band_left + band_width - 1`
+// (a text frame whose other cells are as they were); 0: the frame may differ anywhere.
 struct display_frame_view {
     const uint32_t* pixels = nullptr;
     int32_t width = 0;
@@ -318,6 +318,8 @@ struct display_frame_view {
     uint64_t band_since = 0;
     int32_t band_first = 0;
     int32_t band_height = 0;
+    int32_t band_left = 0;
+    int32_t band_width = 0;
 };
 display_frame_view display_frame_shown(int32_t slot);
 // Order of the last frame the converter finished or discarded.

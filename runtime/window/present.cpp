@@ -371,37 +371,57 @@ void set_view(int32_t kind) {
 
 namespace {
 
-// The window rows a band of frame rows lands on, in window coordinates from the bottom (as the
-// scissor and the copy take them); `height` 0 when nothing of the window is left. The band is
-// widened by two rows each way for the rounding of a scaled frame, and a smoothed one by half a
-// frame row more: each window row there blends the two frame rows nearest to it.
+// The window pixels a rectangle of frame pixels lands on, in window coordinates from the bottom
+// left (as the scissor and the copy take them); `height` 0 when nothing of the window is left.
+// It is widened by two pixels each way for the rounding of a scaled frame, and a smoothed one by
+// half a frame pixel more: each window pixel there blends the frame pixels nearest to it.
 struct window_band {
+    int32_t x = 0;
     int32_t y = 0;
+    int32_t width = 0;
     int32_t height = 0;
 };
 
-window_band band_in_window(int32_t first_row, int32_t rows) {
+// The window pixels [first, last) along one axis that frame pixels [start, start + count) land
+// on, from `origin` at `scale`.
+struct window_span {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+window_span span_in_window(int32_t start, int32_t count, float origin, float scale, bool smooth,
+                           int32_t window_size) {
+    const float reach = smooth ? 0.5f * scale : 0.0f;
+    const int32_t first = std::max(
+        0,
+        static_cast<int32_t>(std::floor(origin + static_cast<float>(start) * scale - reach)) - 2);
+    const int32_t last = std::min(
+        window_size, static_cast<int32_t>(
+                         std::ceil(origin + static_cast<float>(start + count) * scale + reach)) +
+                         2);
+    return {first, last};
+}
+
+window_band band_in_window(const display_frame_view& shown) {
     const presenter_state& p = presenter;
-    const float ys = p.environment_2d__screen_y_scale;
-    const float reach = p.environment_2d__screen_smooth != 0 ? 0.5f * ys : 0.0f;
-    const auto y1 = static_cast<float>(p.environment_2d__screen_y1);
+    const bool smooth = p.environment_2d__screen_smooth != 0;
     const int32_t wh = p.environment__window_height;
-    const int32_t top = std::max(
-        0, static_cast<int32_t>(std::floor(y1 + static_cast<float>(first_row) * ys - reach)) - 2);
-    const int32_t bottom = std::min(
-        wh,
-        static_cast<int32_t>(std::ceil(y1 + static_cast<float>(first_row + rows) * ys + reach)) +
-            2);
-    if (bottom <= top) {
+    const window_span rows = span_in_window(shown.band_first, shown.band_height,
+                                            static_cast<float>(p.environment_2d__screen_y1),
+                                            p.environment_2d__screen_y_scale, smooth, wh);
+    const window_span columns = span_in_window(
+        shown.band_left, shown.band_width, static_cast<float>(p.environment_2d__screen_x1),
+        p.environment_2d__screen_x_scale, smooth, p.environment__window_width);
+    if (rows.last <= rows.first || columns.last <= columns.first) {
         return {};
     }
-    return {wh - bottom, bottom - top};
+    return {columns.first, wh - rows.last, columns.last - columns.first, rows.last - rows.first};
 }
 
 // Draws the newest frame and shows it. With `band_allowed`, a frame that differs from the one
-// drawn only in a band of rows, in a window that shows the drawn frame whole and keeps its size,
-// has that band alone uploaded, drawn (the same drawing as the whole, held to the band by the
-// scissor) and copied to the front; anything else is drawn whole and swapped.
+// drawn only in a band (a rectangle of its pixels), in a window that shows the drawn frame whole
+// and keeps its size, has that band alone uploaded, drawn (the same drawing as the whole, held to
+// the band by the scissor) and copied to the front; anything else is drawn whole and swapped.
 void present(bool band_allowed) {
     if (in_display_request) {
         return;
@@ -439,15 +459,16 @@ void present(bool band_allowed) {
 
     window_band band;
     if (band_allowed && window_intact && same_layout && current_placement() == intact_placement &&
-        shown.band_since != 0 && shown.band_height > 0 && software_screen_hardware_frame >= 0 &&
+        shown.band_since != 0 && shown.band_height > 0 && shown.band_width > 0 &&
+        software_screen_hardware_frame >= 0 &&
         shown.band_since == software_screen_hardware_frame_order && p.resize_pending == 0 &&
         display_requests.full_screen_set.load() == -1 && find_copy_sub_buffer() != nullptr &&
         replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
                                     shown.pixels, shown.band_first, shown.band_height)) {
         software_screen_hardware_frame_order = shown.order;
-        band = band_in_window(shown.band_first, shown.band_height);
+        band = band_in_window(shown);
         if (band.height == 0) {
-            band = {0, p.environment__window_height};
+            band = {0, 0, p.environment__window_width, p.environment__window_height};
         }
     }
     const bool band_only = band.height > 0;
@@ -455,7 +476,7 @@ void present(bool band_allowed) {
     set_view(1);
     if (band_only) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, band.y, p.environment__window_width, band.height);
+        glScissor(band.x, band.y, band.width, band.height);
     }
     // A frame that covers the whole window overwrites every pixel (opaque, no blending): the
     // clear would only be drawn over.
@@ -486,8 +507,8 @@ void present(bool band_allowed) {
     if (frame.suspend_program.load() != 0) {
         swap_held = true;
     } else if (band_only) {
-        copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, band.y,
-                        p.environment__window_width, band.height);
+        copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), band.x, band.y, band.width,
+                        band.height);
         last_swap = std::chrono::steady_clock::now();
         window_presents.fetch_add(1);
         window_band_presents.fetch_add(1);

@@ -179,7 +179,7 @@ TEST_F(PageConversion, an_unchanged_text_page_gives_no_new_frame_until_the_phase
     EXPECT_NE(newest_frame(), first);
 }
 
-TEST_F(PageConversion, each_text_frame_names_the_pixel_rows_it_differs_in_from_the_frame_before) {
+TEST_F(PageConversion, each_text_frame_names_the_cells_it_differs_in_from_the_frame_before) {
     img_struct& page = page0();
     page.cursor_show = 1;
     page.cursor_x = 1;
@@ -187,27 +187,34 @@ TEST_F(PageConversion, each_text_frame_names_the_pixel_rows_it_differs_in_from_t
     display();
     EXPECT_EQ(converted().band_since, 0u);  // nothing shown before it
 
-    // Each step: what changes, then the text rows the new frame must name (the cursor's rows,
-    // old and new, always among them); -1: the frame may differ anywhere.
+    // Each step: what changes, then the text rows and columns around what the new frame must
+    // redraw (the cursor's cells, old and new, always among them); top -1: the frame may differ
+    // anywhere.
     struct step {
         const char* what;
         void (*change)(img_struct&);
-        int32_t top;
-        int32_t bottom;
+        int32_t top, bottom, left, right;
     };
     const step steps[] = {
         {"a cell on the cursor's row", [](img_struct& s) { put_cell(s, 70, 20, 'Q', 0x07); }, 20,
-         20},
-        {"a cell above it", [](img_struct& s) { put_cell(s, 3, 6, 'R', 0x07); }, 6, 20},
-        {"the cursor moved up", [](img_struct& s) { s.cursor_y = 3; }, 2, 20},
+         20, 0, 70},
+        {"a cell above it", [](img_struct& s) { put_cell(s, 3, 6, 'R', 0x07); }, 6, 20, 0, 3},
+        {"the cursor moved up and right",
+         [](img_struct& s) {
+             s.cursor_y = 3;
+             s.cursor_x = 41;
+         },
+         2, 20, 0, 40},
         {"the phase turned, a blinking cell on row 9",
          [](img_struct& s) {
-             put_cell(s, 0, 9, 'B', 0x87);
+             put_cell(s, 12, 9, 'B', 0x87);
              set_blink_phase(true);
          },
-         2, 9},
-        {"the phase turned back", [](img_struct&) { set_blink_phase(false); }, 2, 9},
-        {"a new palette entry", [](img_struct& s) { s.palette[7] = 0xFF102030; }, -1, -1},
+         2, 9, 12, 40},
+        {"the phase turned back", [](img_struct&) { set_blink_phase(false); }, 2, 9, 12, 40},
+        {"a cell right of the cursor", [](img_struct& s) { put_cell(s, 60, 2, 'Z', 0x07); }, 2, 2,
+         40, 60},
+        {"a new palette entry", [](img_struct& s) { s.palette[7] = 0xFF102030; }, -1, -1, -1, -1},
     };
     for (const step& c : steps) {
         const uint64_t before = converted().order.load();
@@ -222,6 +229,8 @@ TEST_F(PageConversion, each_text_frame_names_the_pixel_rows_it_differs_in_from_t
         EXPECT_EQ(f.band_since, before) << c.what;
         EXPECT_EQ(f.band_first, c.top * 16) << c.what;
         EXPECT_EQ(f.band_height, (c.bottom - c.top + 1) * 16) << c.what;
+        EXPECT_EQ(f.band_left, c.left * 8) << c.what;
+        EXPECT_EQ(f.band_width, (c.right - c.left + 1) * 8) << c.what;
     }
 
     // After a graphics frame the next text frame differs from it anywhere.
