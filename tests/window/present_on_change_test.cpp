@@ -77,6 +77,20 @@ Window settled_window(Display* x) {
     return window;
 }
 
+// The test program under an X server of its own, with its window settled (None when the server
+// or the program did not come up).
+struct present_count_window {
+    explicit present_count_window(const std::vector<std::string>& arguments)
+        : program(present_count_path, arguments, server.display_name()),
+          x(server.connection()),
+          window(server.started() ? settled_window(x) : None) {}
+
+    const xvfb_server server;
+    launched_program program;
+    Display* const x;
+    const Window window;
+};
+
 // Whether the 320x200 window shows the SCREEN 7 page of the program pixel for pixel.
 bool shows_graphics_page(const std::vector<uint32_t>& pixels) {
     if (pixels.size() != 320u * 200u) {
@@ -133,12 +147,10 @@ std::vector<std::vector<uint32_t>> blinking_text_frames() {
 
 TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_exactly_once) {
     runtime_init();
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
 
     const counts before = counts_of(x, window);
     std::this_thread::sleep_for(2s);
@@ -157,12 +169,10 @@ TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_ex
 // The window's position and frame are asked of the server only after an event that can change
 // them: an idle window costs no round trips, and a moved one has its new place at once.
 TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_never_while_idle) {
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
     const auto cached_at = [&](int32_t at_x, int32_t at_y) {
         return x_session::wait_until(
             [&] {
@@ -184,12 +194,10 @@ TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_neve
 }
 
 TEST(PresentOnChange, text_cursor_blink_is_one_present_every_8_beats) {
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {"text"}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({"text"});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
 
     // Four blink cycles of 16 beats: the phase changes 8 times, each change one frame.
     const counts start = counts_of(x, window);
@@ -206,12 +214,10 @@ TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_o
     const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
     ASSERT_EQ(frames.size(), 4u);
     ASSERT_NE(frames[0], frames[1]);  // the cursor shows in one phase only
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {"text"}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({"text"});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
 
     // Over several blinks, before and after a key, the window shows one of the frames whole at
     // every look: a band drawn alone leaves no row of an older frame behind.
@@ -265,12 +271,10 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
     };
     const std::vector<uint32_t> shown_on = doubled(frames[0]);
     const std::vector<uint32_t> shown_off = doubled(frames[1]);
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {"text"}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({"text"});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
 
     x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched, not smoothed
     ASSERT_TRUE(x_session::wait_until(
@@ -339,12 +343,10 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
 
 TEST(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
     runtime_init();
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
     ASSERT_TRUE(x_session::wait_until(
         [&] { return shows_graphics_page(x_session::read_pixels(x, window)); }, 5s));
 
@@ -364,12 +366,10 @@ TEST(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
 }
 
 TEST(PresentOnChange, pause_holds_the_image_until_the_next_key) {
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(present_count_path, {"text"}, server.display_name());
-    Display* x = server.connection();
-    const Window window = settled_window(x);
-    ASSERT_NE(window, None);
+    const present_count_window shown({"text"});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
     const auto image_changes = [&](std::chrono::milliseconds within) {
         const std::vector<uint32_t> before = x_session::read_pixels(x, window);
         return x_session::wait_until([&] { return x_session::read_pixels(x, window) != before; },
