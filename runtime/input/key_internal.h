@@ -76,7 +76,8 @@ struct keyboard_state {
     // Whether Insert was already down when its press arrived (Insert mode toggles on a new press).
     uint8_t insert_was_held = 0;
 
-    // Cleared while the window has no input focus (see `key_window_focus`).
+    // Cleared while the window has no input focus (see `key_window_focus`); set again by any key
+    // press that reaches the window.
     std::atomic<int32_t> window_has_focus{1};
 
     // The function-key line on the bottom row.

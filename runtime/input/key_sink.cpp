@@ -74,11 +74,12 @@ void key_sink_special(int32_t key, int32_t down) {
     if (code == 0) {
         return;
     }
-    if (keyboard.window_has_focus.load() == 0) {
+    if (down != 0) {
+        // A press that reaches the window means the window has the keyboard.
+        keyboard.window_has_focus.store(1);
+    } else if (keyboard.window_has_focus.load() == 0 && keyheld(code) == 0) {
         // Without the input focus only the release of a key that is down gets through.
-        if (down != 0 || keyheld(code) == 0) {
-            return;
-        }
+        return;
     }
     down != 0 ? keydown_vk(code) : keyup_vk(code);
 }

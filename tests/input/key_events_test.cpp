@@ -292,13 +292,15 @@ TEST_F(KeyEvents, held_keys_keep_press_order_and_their_binding) {
     keyup_ascii('q');
     EXPECT_EQ(keyheld('q'), 0);
     EXPECT_EQ(keyheld('w'), 1);
-    // Without the input focus special presses are ignored, but a held key can still go up.
+    // Without the input focus a held key can still go up; a release of a key not held is
+    // dropped; a press that arrives means the window has the keyboard again.
     key_sink_special(special_key::left, 1);
     keyboard.window_has_focus = 0;
-    key_sink_special(special_key::up, 1);
     key_sink_special(special_key::left, 0);
-    EXPECT_EQ(keyheld(0x4800), 0);
     EXPECT_EQ(keyheld(0x4B00), 0);
+    key_sink_special(special_key::up, 1);
+    EXPECT_EQ(keyheld(0x4800), 1);
+    EXPECT_EQ(keyboard.window_has_focus.load(), 1);
 }
 
 TEST_F(EditorKeyPresses, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the_lock_states) {
@@ -320,7 +322,7 @@ TEST_F(EditorKeyPresses, losing_the_focus_lets_go_of_the_held_keys_and_keeps_the
     EXPECT_EQ(keyboard.keyup_mask[0], 0u) << "nothing left to swallow";
 
     key_sink_special(special_key::up, 1);
-    EXPECT_EQ(keyheld(0x4800), 0) << "without the focus a press is ignored";
+    EXPECT_EQ(keyheld(0x4800), 1) << "a press that arrives is the keyboard's, never dropped";
     key_window_focus(1);
     type_key(ch('q'));
     EXPECT_EQ(buffer_entries().back(), buffer_entry('q', 16));

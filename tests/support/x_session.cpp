@@ -332,6 +332,11 @@ void release_key(Display* display, KeySym key) {
     XFlush(display);
 }
 
+void move_pointer(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+}
+
 void tap_key(Display* display, KeySym key, const std::vector<KeySym>& modifiers) {
     for (KeySym modifier : modifiers) {
         press_key(display, modifier);

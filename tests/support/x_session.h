@@ -101,6 +101,8 @@ void focus_window(Display* display, Window window);
 void tap_key(Display* display, KeySym key, const std::vector<KeySym>& modifiers = {});
 void press_key(Display* display, KeySym key);
 void release_key(Display* display, KeySym key);
+// Moves the pointer to x, y of the screen through XTest, as a user's mouse would.
+void move_pointer(Display* display, int x, int y);
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.
 template <typename Condition>

@@ -244,3 +244,53 @@ TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_cl
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
     }
 }
+
+// The keys go where the keyboard focus is, wherever the pointer is: with the window at 320x200
+// and the pointer off it, and with the pointer crossing in and out between keys, every key
+// still does its work. F3 writes the file, F1 steps a level, Alt+a gives no tile, the arrows do
+// nothing.
+TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_it) {
+    const bytes before = read_file(file("Korel.lev"));
+    start();
+    ASSERT_TRUE(choose_mode_7());
+    // Full screen, stretched and smoothed, then windowed at the page's size.
+    x_session::tap_key(x(), XK_Return, {XK_Alt_L});
+    x_session::tap_key(x(), XK_Return, {XK_Alt_L});
+    const bytes sheet = read_file(file("Korel.e16"));
+    ASSERT_TRUE(x_session::wait_until(
+        [&] {
+            const x_session::window_size size = x_session::size_of(x(), window_);
+            return size.width == 320 && size.height == 200;
+        },
+        10s));
+    x_session::move_pointer(x(), 1000, 700);
+    tap(XK_b);
+    tap(XK_F3);
+    bytes expected = before;
+    editor_test::set_level_value(expected, 1, 2, 2, 2);
+    EXPECT_TRUE(
+        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
+        << "F3 with the pointer off the window";
+
+    // The pointer crosses the window between the keys.
+    const auto cross = [&] {
+        x_session::move_pointer(x(), 100, 100);
+        x_session::move_pointer(x(), 1000, 700);
+    };
+    for (const KeySym key : {XK_Right, XK_Down}) {
+        cross();
+        tap(key);
+    }
+    cross();
+    x_session::tap_key(x(), XK_a, {XK_Alt_L});
+    cross();
+    tap(XK_F1);
+    cross();
+    tap(XK_c);
+    cross();
+    tap(XK_F3);
+    editor_test::set_level_value(expected, 2, 2, 2, 3);
+    EXPECT_TRUE(
+        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
+        << "F1, c and F3 with the pointer crossing the window";
+}

@@ -112,6 +112,14 @@ TEST_F(KeyboardWindow, keys_reach_the_buffer_as_the_key_table_says) {
         {XK_a, {XK_Control_L}, {"key 1"}},
         {XK_Return, {}, {"key 13"}},
         {XK_Tab, {XK_Shift_L}, {"key 0 15"}},  // the window system names it ISO_Left_Tab
+        // Ctrl with the keys whose control character would stand for a letter (Ctrl+Backspace
+        // is not Ctrl+H, which quits the editor) or for character 0.
+        {XK_BackSpace, {XK_Control_L}, {"key 127"}},
+        {XK_Return, {XK_Control_L}, {"key 10"}},
+        {XK_Tab, {XK_Control_L}, {"key 0 148"}},
+        {XK_space, {XK_Control_L}, {"key 32"}},
+        {XK_2, {XK_Control_L}, {"key 0 3"}},
+        {XK_h, {XK_Control_L}, {"key 8"}},
     };
     std::vector<std::string> expected;
     for (const key_case& c : cases) {
