@@ -158,7 +158,9 @@ namespace {
 void check_one_save(const std::string& name, const std::string& opened, uint8_t flags,
                     uint16_t length) {
     lay_out();
+    // Each input starts a run of its own: nothing loaded or saved before.
     files.failed_loads.clear();
+    files.known_versions.clear();
     if (flags & 2) {
         // d.lev fails to load: a save that replaces it keeps it first.
         sub_bload(vxs_new_txt("d.lev"), 0, 1);

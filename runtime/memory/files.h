@@ -74,9 +74,22 @@ void remove_abandoned_temporaries(const std::string& directory);
 void note_load_result(const char* path, bool loaded);
 // Whether the file at `path` (any name that leads to it) failed to load in this run.
 bool failed_to_load(const std::string& path);
-// Copies the regular file `path` to `path`.bak, replacing an older backup; false when the
-// directory does not allow it.
-bool keep_backup(const std::string& path);
+// Copies the regular file `path` to `path`.bak, replacing an older backup. Returns 0 or the errno
+// of the failure: EACCES, EPERM or EROFS when the directory does not allow it, ENOSPC or EDQUOT
+// when there is no room for the copy.
+int keep_backup(const std::string& path);
 // Copies the regular file `path` to the first of `path`.damaged, `path`.damaged.1, ... that does
 // not exist, and forgets that it failed to load; false when no copy could be made.
 bool keep_damaged_copy(const std::string& path);
+// Copies the regular file `path` to the first of `path`.changed, `path`.changed.1, ... that does
+// not exist; false when no copy could be made.
+bool keep_changed_copy(const std::string& path);
+
+// Remembers the file at `path` as it is now (or that it is not there), as a load saw it.
+void note_version_seen(const std::string& path);
+// Remembers the file at `path` as a save just wrote it.
+void note_version_saved(const std::string& path, const uint8_t* header, size_t header_length,
+                        const uint8_t* data, size_t length);
+// Whether the file at `path` is there and is no longer what this run last loaded or saved there
+// (false for a file the run has not seen).
+bool changed_since_seen(const std::string& path);

@@ -1,7 +1,7 @@
 // BLOAD: a memory-image file back into emulated memory. Only a regular file is read: opening never
 // waits (a pipe with no writer would hold the program for good), and a pipe or device is refused
-// like a file that is not a memory image. A file that fails to load is remembered, so that the
-// save that first replaces it keeps the old one.
+// like a file that is not a memory image. A file that fails to load, or that holds more than its
+// header announces, is remembered, so that the save that first replaces it keeps the old one.
 #include <cerrno>
 #include <new>
 
@@ -53,6 +53,8 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
         error(out_of_memory);
         return;
     }
+    // Whatever the load makes of it, a later save compares the file with what is there now.
+    note_version_seen(path);
     unique_fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
         error(file_not_found);
@@ -96,7 +98,9 @@ void sub_bload(vxs* name, int32_t offset, int32_t passed) {
 
     const size_t arrived = read_fully(fd.get(), memory.cmem + start, length);
     fd.close_now();
-    note_load_result(path, arrived == length);
+    // A length field smaller than the data loads only what it announces, without an error; the
+    // file still holds more than the run has, so a save keeps it first as a failed load.
+    note_load_result(path, arrived == length && 7 + length >= uint64_t(st.st_size));
     if (arrived != length) {
         // What did arrive stays in memory.
         error(bad_file_mode);

@@ -1,8 +1,9 @@
 // BSAVE: a block of emulated memory into a memory-image file, saved so that the file stays what
-// it was. A file that a new one can replace unchanged is replaced by rename once every byte of the
-// new one is on disk, so a save that fails half-way leaves it whole; any other file (one with a
-// second link, another user's, one in a directory the user may not write) is written in place,
-// after a copy of the old one is kept as NAME.bak where the directory allows.
+// it was, and only into a regular file. A file that a new one can replace unchanged is replaced by
+// rename once every byte of the new one is on disk, so a save that fails half-way leaves it whole;
+// any other file (one with a second link, another user's, one in a directory the user may not
+// write) is written in place, after a copy of the old one is kept as NAME.bak where the directory
+// allows.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -215,37 +216,28 @@ int write_all(int fd, const uint8_t* from, size_t length) {
     return 0;
 }
 
-int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
-                        const uint8_t* data, size_t length) {
-    const image_bytes image{header, header_length, data, length};
-    save_target target;
-    if (!find_target(path, target) || file_name_of(target.path).empty()) {
-        return bad_file_name;
+namespace {
+
+// The in-place write goes ahead only after the old file is kept as NAME.bak, or when the directory
+// does not let the user make the copy at all; any other failure to keep it (no room) writes
+// nothing, so a write that then fails half-way never destroys the only copy.
+int32_t backup_failure_code(int err) {
+    if (err == 0 || err == EACCES || err == EPERM || err == EROFS) {
+        return 0;
     }
-    if (!target.exists) {
-        remove_abandoned_temporaries(directory_of(target.path));
-        return create_new(target, image);
-    }
-    if (S_ISDIR(target.st.st_mode)) {
-        return bad_file_name;
-    }
-    // The file must be one the user may write, as when it is opened to be truncated. Opening
-    // never waits for the other end of a pipe.
-    unique_fd fd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid() || ::fstat(fd.get(), &target.st) != 0) {
-        return bad_file_name;
-    }
-    const bool regular = S_ISREG(target.st.st_mode);
-    if (!regular) {
-        const int flags = ::fcntl(fd.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            return bad_file_name;
-        }
-        return write_in_place(fd, false, image);
-    }
+    return write_failure_code(err);
+}
+
+// The save of a regular file that is there: the old versions kept as they must be, then the new
+// file in its place.
+int32_t save_regular(save_target& target, unique_fd& fd, const image_bytes& image) {
     remove_abandoned_temporaries(directory_of(target.path));
     // Continuing after a load that failed must not wipe a file whose contents may be intact.
     if (failed_to_load(target.path) && !keep_damaged_copy(target.path)) {
+        return bad_file_name;
+    }
+    // Nor may a save wipe what another program wrote there since this run last saw the file.
+    if (changed_since_seen(target.path) && !keep_changed_copy(target.path)) {
         return bad_file_name;
     }
     if (target.st.st_nlink == 1) {
@@ -255,8 +247,49 @@ int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_l
             return code;
         }
     }
-    keep_backup(target.path);
+    if (const int32_t code = backup_failure_code(keep_backup(target.path)); code != 0) {
+        return code;
+    }
     return write_in_place(fd, true, image);
+}
+
+}  // namespace
+
+int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
+                        const uint8_t* data, size_t length, save_to to) {
+    const image_bytes image{header, header_length, data, length};
+    save_target target;
+    if (!find_target(path, target) || file_name_of(target.path).empty()) {
+        return bad_file_name;
+    }
+    int32_t code = 0;
+    if (!target.exists) {
+        remove_abandoned_temporaries(directory_of(target.path));
+        code = create_new(target, image);
+    } else if (S_ISDIR(target.st.st_mode) ||
+               (to == save_to::regular_file && !S_ISREG(target.st.st_mode))) {
+        return bad_file_name;
+    } else {
+        // The file must be one the user may write, as when it is opened to be truncated. Opening
+        // never waits for the other end of a pipe.
+        unique_fd fd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!fd.valid() || ::fstat(fd.get(), &target.st) != 0) {
+            return bad_file_name;
+        }
+        if (!S_ISREG(target.st.st_mode)) {
+            const int flags = ::fcntl(fd.get(), F_GETFL);
+            if (to == save_to::regular_file || flags < 0 ||
+                ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+                return bad_file_name;
+            }
+            return write_in_place(fd, false, image);
+        }
+        code = save_regular(target, fd, image);
+    }
+    if (code == 0) {
+        note_version_saved(target.path, header, header_length, data, length);
+    }
+    return code;
 }
 
 void sub_bsave(vxs* name, int32_t offset, int32_t length) {
@@ -293,7 +326,7 @@ void sub_bsave(vxs* name, int32_t offset, int32_t length) {
     int32_t code = 0;
     try {
         code = save_file_bytes(filepath_fix_directory(name), header, 7, memory.cmem + start,
-                               block_length);
+                               block_length, save_to::regular_file);
     } catch (const std::bad_alloc&) {
         code = out_of_memory;
     }

@@ -1,6 +1,7 @@
-// Copies of an old file that a save keeps before it writes: NAME.bak before a write in place, and
+// Copies of an old file that a save keeps before it writes: NAME.bak before a write in place,
 // NAME.damaged (NAME.damaged.1, .2, ...) of a file that failed to load in this run, with the list
-// of those files.
+// of those files, and NAME.changed (.1, .2, ...) of a file that another program changed since this
+// run last loaded or saved it, with what the run knows of each file's contents.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -26,44 +27,102 @@ std::string canonical_path(const char* path) {
     return result;
 }
 
-// Copies every byte of `from` into the new file `to`, forced to disk; false on any failure.
-bool copy_bytes(int from, int to) {
-    uint8_t chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(from, chunk, sizeof chunk);
+// Copies `length` bytes at `offset` of `from` to the same place in `to`, inside the kernel where
+// it can; returns 0 or the errno of the failure.
+int copy_range(int from, int to, off_t offset, off_t length) {
+    off_t in = offset;
+    off_t out = offset;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            break;  // copied through a buffer below
+        }
         if (n < 0) {
-            return false;
+            return errno;
         }
         if (n == 0) {
-            return ::fsync(to) == 0;
+            return 0;  // the file became shorter while it was copied
         }
-        if (write_all(to, chunk, static_cast<size_t>(n)) != 0) {
-            return false;
-        }
+        length -= n;
     }
+    uint8_t chunk[16384];
+    while (length > 0) {
+        const ssize_t n = ::pread(from, chunk, std::min<off_t>(length, sizeof chunk), in);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        if (::lseek(to, out, SEEK_SET) < 0) {
+            return errno;
+        }
+        if (const int err = write_all(to, chunk, static_cast<size_t>(n)); err != 0) {
+            return err;
+        }
+        in += n;
+        out += n;
+        length -= n;
+    }
+    return 0;
 }
 
-// A whole copy of the regular file `path` in a new temporary beside it; its name, or the empty
-// string when the copy could not be made.
-std::string copy_to_temporary(const std::string& path) {
+// Copies the `size` bytes of `from` into the new file `to`, forced to disk: only the parts that
+// hold data, so a file with holes keeps them (and a copy of a large sparse file takes no room and
+// no time). Returns 0 or the errno of the failure.
+int copy_contents(int from, int to, off_t size) {
+    off_t at = 0;
+    while (at < size) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            break;  // only a hole is left
+        }
+        if (data < 0) {
+            data = at;  // no holes known here: the rest is data
+        }
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0 || hole > size) {
+            hole = size;
+        }
+        if (const int err = copy_range(from, to, data, hole - data); err != 0) {
+            return err;
+        }
+        at = hole;
+    }
+    if (::ftruncate(to, size) != 0 || ::fsync(to) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+// A whole copy of the regular file `path` in a new temporary beside it: its name in `temporary`,
+// or the errno of the failure (EACCES, EPERM or EROFS when the directory does not let the user
+// create a file there).
+int copy_to_temporary(const std::string& path, std::string& temporary) {
     unique_fd from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st = {};
-    if (!from.valid() || ::fstat(from.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return {};
+    if (!from.valid() || ::fstat(from.get(), &st) != 0) {
+        return errno;
     }
-    std::string temporary;
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
     unique_fd to(create_temporary(directory_of(path), st.st_mode & 0777, temporary));
     if (!to.valid()) {
-        return {};
+        return errno;
     }
-    if (!copy_bytes(from.get(), to.get()) || !to.close_now()) {
+    int err = copy_contents(from.get(), to.get(), st.st_size);
+    if (!to.close_now() && err == 0) {
+        err = errno;
+    }
+    if (err != 0) {
         ::unlink(temporary.c_str());
-        return {};
     }
-    return temporary;
+    return err;
 }
 
 // Gives the file `temporary` the name `name` unless a file already has it.
@@ -80,6 +139,26 @@ int link_without_replacing(const std::string& temporary, const std::string& name
     }
     ::unlink(temporary.c_str());
     return 0;
+}
+
+// Copies `path` to the first of `path` + `suffix`, + `suffix`.1, ... that does not exist.
+bool keep_numbered_copy(const std::string& path, const char* suffix) {
+    std::string temporary;
+    if (copy_to_temporary(path, temporary) != 0) {
+        return false;
+    }
+    for (int32_t n = 0; n < 10000; ++n) {
+        const std::string name = path + suffix + (n == 0 ? "" : "." + std::to_string(n));
+        const int err = link_without_replacing(temporary, name);
+        if (err == 0) {
+            return true;
+        }
+        if (err != EEXIST) {
+            break;
+        }
+    }
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 }  // namespace
@@ -107,37 +186,30 @@ bool failed_to_load(const std::string& path) {
     return !key.empty() && std::find(failed.begin(), failed.end(), key) != failed.end();
 }
 
-bool keep_backup(const std::string& path) {
-    const std::string temporary = copy_to_temporary(path);
-    if (temporary.empty()) {
-        return false;
+int keep_backup(const std::string& path) {
+    std::string temporary;
+    if (const int err = copy_to_temporary(path, temporary); err != 0) {
+        return err;
     }
     // Renamed over an older backup, never written through whatever has that name.
     if (::rename(temporary.c_str(), (path + ".bak").c_str()) != 0) {
+        const int err = errno;
         ::unlink(temporary.c_str());
-        return false;
+        return err;
     }
-    return true;
+    return 0;
 }
 
 bool keep_damaged_copy(const std::string& path) {
     const std::string key = canonical_path(path.c_str());
-    const std::string temporary = copy_to_temporary(path);
-    if (temporary.empty()) {
+    if (!keep_numbered_copy(path, ".damaged")) {
         return false;
     }
-    for (int32_t n = 0; n < 10000; ++n) {
-        const std::string name = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
-        const int err = link_without_replacing(temporary, name);
-        if (err == 0) {
-            std::vector<std::string>& failed = files.failed_loads;
-            failed.erase(std::remove(failed.begin(), failed.end(), key), failed.end());
-            return true;
-        }
-        if (err != EEXIST) {
-            break;
-        }
-    }
-    ::unlink(temporary.c_str());
-    return false;
+    std::vector<std::string>& failed = files.failed_loads;
+    failed.erase(std::remove(failed.begin(), failed.end(), key), failed.end());
+    return true;
+}
+
+bool keep_changed_copy(const std::string& path) {
+    return keep_numbered_copy(path, ".changed");
 }

@@ -246,7 +246,22 @@ struct gfs_file_struct {
 // demand), the handle table with its stack of released indices (reused first), the special
 // handles of the network facility and the handle of the debugging-watch connection, and the
 // scratch buffer that holds the last converted file name, and the files (their full paths) that
-// failed to load in this run, whose old contents a save keeps before it replaces them.
+// failed to load in this run, whose old contents a save keeps before it replaces them, and what
+// the run last saw of each file it loaded or saved, so that a save notices another program's
+// change.
+struct file_version {
+    bool exists = false;
+    bool hashed = false;  // `hash` covers the whole file
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    uint64_t hash = 0;
+};
+struct known_file {
+    std::string path;  // full path, links resolved
+    file_version version;
+};
 struct files_state {
     std::vector<int32_t> gfs_fileno;
     std::vector<gfs_file_struct> gfs_file;
@@ -256,6 +271,7 @@ struct files_state {
     int32_t vwatch = -1;
     std::vector<char> path_buffer;
     std::vector<std::string> failed_loads;
+    std::vector<known_file> known_versions;
 
     // The handles own open descriptors: the tables are never copied.
     files_state() = default;
@@ -277,18 +293,24 @@ const char* filepath_fix_directory(const vxs* name);
 // and then `length` bytes from DEF SEG + offset, saved by `save_file_bytes`. Errors 6, 64, 57 and
 // 61.
 void sub_bsave(vxs* name, int32_t offset, int32_t length);
+// What a save may write to: any file, or (BSAVE) only a regular file, so that a program's save
+// never goes to a device or a pipe and reports success while nothing was kept.
+enum class save_to { any_file, regular_file };
 // Saves the `header_length` bytes at `header` followed by the `length` bytes at `data` to the
 // file at `path` so that the file stays what it was: a symbolic link is followed to the file it
 // leads to (created when it is not there yet); a regular file is replaced by a complete new one
 // renamed over it when the new one can take its place unchanged (one link, a directory that lets
 // the user create and rename, owner, group and mode kept), else written in place after a copy
-// to NAME.bak where the directory allows; a device is written where it is. A file that failed to
-// load in this run is first kept as NAME.damaged (.1, .2, ...). Abandoned temporaries of earlier
-// saves in the directory are removed. Returns 0, or the error code of the failure: 64 the file
-// cannot be opened or created (or a damaged file cannot be kept), 61 the disk is full, 57 any
-// other write failure. BSAVE and the level tool's outputs use it.
+// to NAME.bak where the directory allows (no room for the copy means no write at all); a device
+// is written where it is, unless `to` asks for a regular file. A file that failed to load in this
+// run is first kept as NAME.damaged (.1, .2, ...), and one that another program changed since
+// this run last loaded or saved it as NAME.changed (.1, .2, ...). Abandoned temporaries of
+// earlier saves in the directory are removed. Returns 0, or the error code of the failure: 64 the
+// file cannot be opened or created (or is not a regular file where one is asked for, or an old
+// version cannot be kept), 61 the disk is full, 57 any other write failure. BSAVE and the level
+// tool's outputs use it.
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
-                        const uint8_t* data, size_t length);
+                        const uint8_t* data, size_t length, save_to to = save_to::any_file);
 // BLOAD name [, offset]: the block goes to DEF SEG + offset when an offset is given, else to the
 // segment:offset of the header. Opening never waits: what is not a regular file is refused with
 // 54, like a file that is not a memory image. Errors 6, 53 and 54.

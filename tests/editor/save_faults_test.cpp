@@ -139,6 +139,49 @@ TEST_F(SaveFaults, continuing_after_a_damaged_level_file_keeps_it_before_f3_repl
     EXPECT_EQ(read_file(file("Korel.lev.damaged")), damaged);
 }
 
+// A length field smaller than the levels that follow it loads only what it announces, without a
+// box (0 announces nothing when less than a segment follows); the first F3 keeps the whole old
+// file as Korel.lev.damaged before it writes the few levels the editor has.
+TEST_F(SaveFaults, a_length_field_smaller_than_the_data_keeps_the_file_before_f3) {
+    const bytes intact = read_file(file("Korel.lev"));
+    for (const uint16_t length : {uint16_t{0}, uint16_t{100}}) {
+        SCOPED_TRACE(length);
+        if (fs::exists(file("Korel.lev.damaged"))) {
+            TearDown();
+            SetUp();
+        }
+        bytes short_field = intact;
+        short_field[5] = static_cast<uint8_t>(length);
+        short_field[6] = static_cast<uint8_t>(length >> 8);
+        write_file(file("Korel.lev"), short_field);
+        save_once();
+        EXPECT_TRUE(boxes.taken().empty());
+        EXPECT_EQ(read_file(file("Korel.lev.damaged")), short_field);
+        EXPECT_EQ(read_file(file("Korel.lev")).size(), level_file_bytes);
+    }
+}
+
+// Another program writes the level file while the editor has it open: F3 keeps that version as
+// Korel.lev.changed and saves the editor's; a second F3 with nothing changed keeps nothing more.
+TEST_F(SaveFaults, f3_keeps_a_version_another_program_wrote_as_changed) {
+    const bytes before = read_file(file("Korel.lev"));
+    const bytes outside = with_tile(before, 16);
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        write_file(file("Korel.lev"), outside);
+        type("6B");
+        press_special(special_key::f3);
+        ASSERT_TRUE(settle());
+        press_special(special_key::f3);
+        ASSERT_TRUE(settle());
+    });
+    bytes expected = before;
+    set_level_value(expected, 1, 3, 2, 2);
+    EXPECT_EQ(read_file(file("Korel.lev")), expected);
+    EXPECT_EQ(read_file(file("Korel.lev.changed")), outside);
+    EXPECT_FALSE(fs::exists(file("Korel.lev.changed.1")));
+}
+
 TEST_F(SaveFaults, a_directory_in_place_of_the_level_file_is_an_error_and_stays) {
     save_once([this] {
         // The levels are loaded; now the file is taken away and a directory takes its name.

@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,25 +137,133 @@ TEST_F(SavingFiles, an_exceeded_file_size_limit_gives_57_and_keeps_the_old_file)
     EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
 }
 
-TEST_F(SavingFiles, a_device_or_a_pipe_is_written_where_it_is) {
-    // A device cannot be replaced by a file, so it is written where it is.
-    sub_bsave(vxs_new_txt("/dev/full"), 0, 16);
-    EXPECT_EQ(frame.new_error, 61);
-    struct stat st = {};
-    ASSERT_EQ(::stat("/dev/full", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
-
-    // A pipe reached through the system's link to an open file, as a shell hands one over.
+TEST_F(SavingFiles, bsave_refuses_a_device_or_a_pipe_and_the_level_tool_writes_one_in_place) {
+    // BSAVE keeps nothing in a device or a pipe: it refuses with 64 instead of a success.
+    sub_bsave(vxs_new_txt("/dev/null"), 0, 16);
+    EXPECT_EQ(frame.new_error, 64);
     frame.new_error = 0;
     int ends[2] = {-1, -1};
     ASSERT_EQ(::pipe(ends), 0);
-    sub_bsave(vxs_new_txt(("/proc/self/fd/" + std::to_string(ends[1])).c_str()), 0, 16);
+    const std::string pipe_name = "/proc/self/fd/" + std::to_string(ends[1]);
+    sub_bsave(vxs_new_txt(pipe_name.c_str()), 0, 16);
+    EXPECT_EQ(frame.new_error, 64);
+    frame.new_error = 0;
+
+    // The level tool's outputs may be a device or a pipe (a shell hands one over).
+    const uint8_t header[7] = {0xFD, 0, 0, 0, 0, 16, 0};
+    EXPECT_EQ(save_file_bytes("/dev/full", header, 7, memory.cmem, 16), 61);
+    struct stat st = {};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(save_file_bytes(pipe_name.c_str(), header, 7, memory.cmem, 16), 0);
     ::close(ends[1]);
-    EXPECT_EQ(frame.new_error, 0);
     uint8_t arrived[32] = {};
-    EXPECT_EQ(::read(ends[0], arrived, sizeof arrived), 23);
+    EXPECT_EQ(::read(ends[0], arrived, sizeof arrived), 23) << "only the tool's bytes arrived";
     EXPECT_EQ(arrived[0], 0xFD);
     ::close(ends[0]);
+}
+
+// A file system of 64 KiB of its own (a private mount, so nothing outlives the child): the level
+// file has a second link, so it is written in place, and the disk has no room for the backup.
+TEST_F(SavingFiles, no_room_for_the_backup_means_no_write_in_place_and_disk_full) {
+    if (!as_root()) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    const int code = in_child([this] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("korel-test", dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return 200;
+        }
+        write_file(level, old_contents);
+        if (::link(level.c_str(), (dir / "second-name").c_str()) != 0) {
+            return 201;
+        }
+        // Fill the rest of the disk.
+        const int filler = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::vector<uint8_t> block(4096, 0x33);
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+        save();
+        const bool kept = read_file(level) == old_contents;
+        const bool no_backup = !fs::exists(dir / "Korel.lev.bak");
+        return kept && no_backup ? frame.new_error : 202;
+    });
+    if (code == 200) {
+        GTEST_SKIP() << "this system does not let the test mount a file system";
+    }
+    EXPECT_EQ(code, 61) << "202: the file was written without a backup";
+}
+
+// A damaged file of 1 GiB that holds 28 KiB of data and holes: its kept copy has the same bytes
+// and the same holes, so it takes no room and no time.
+TEST_F(SavingFiles, the_damaged_copy_of_a_sparse_file_keeps_its_holes) {
+    {
+        bytes data(28 * 1024, 0x44);
+        data[0] = 0x00;  // no header: the load fails
+        write_file(level, data);
+    }
+    ASSERT_EQ(::truncate(level.c_str(), off_t{1} << 30), 0);
+    {
+        const int fd = ::open(level.c_str(), O_WRONLY);
+        const uint8_t tail[5] = {1, 2, 3, 4, 5};
+        ASSERT_EQ(::pwrite(fd, tail, sizeof tail, (off_t{1} << 29)), 5);
+        ::close(fd);
+    }
+    sub_bload(vxs_new_txt(level.c_str()), 0, 0);
+    ASSERT_EQ(frame.new_error, 54);
+    frame.new_error = 0;
+    save();
+    ASSERT_EQ(frame.new_error, 0);
+    const fs::path kept = dir / "Korel.lev.damaged";
+    struct stat st = {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{1} << 30);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the holes were filled in";
+    const int fd = ::open(kept.c_str(), O_RDONLY);
+    uint8_t head[2] = {}, tail[5] = {}, hole[4] = {9, 9, 9, 9};
+    EXPECT_EQ(::pread(fd, head, 2, 0), 2);
+    EXPECT_EQ(::pread(fd, tail, 5, off_t{1} << 29), 5);
+    EXPECT_EQ(::pread(fd, hole, 4, off_t{1} << 28), 4);
+    ::close(fd);
+    EXPECT_EQ(head[0], 0x00);
+    EXPECT_EQ(head[1], 0x44);
+    EXPECT_EQ(tail[4], 5);
+    EXPECT_EQ(hole[0] | hole[1] | hole[2] | hole[3], 0);
+}
+
+// A file that another program changed after this run loaded or saved it is kept as NAME.changed
+// (.1, ...) before the save replaces it; a file that is as the run left it is kept nowhere.
+TEST_F(SavingFiles, a_file_changed_by_another_program_since_it_was_loaded_is_kept_first) {
+    // A header that announces all the bytes that follow: the load works.
+    const uint8_t header[7] = {0xFD, 0x60, 0x12, 0x00, 0x00, 0x52, 0x69};
+    std::copy(header, header + 7, old_contents.begin());
+    write_file(level, old_contents);
+    sub_bload(vxs_new_txt(level.c_str()), 0, 0);
+    ASSERT_EQ(frame.new_error, 0);
+    std::memset(memory.cmem + 0x12600, 0x22, 26962);
+    save();
+    save();  // nothing changed in between
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"Korel.lev"});
+
+    bytes outside = old_contents;
+    outside[100] = 0x55;
+    write_file(level, outside);
+    save();
+    ASSERT_EQ(frame.new_error, 0);
+    EXPECT_TRUE(saved_new_contents());
+    EXPECT_EQ(read_file(dir / "Korel.lev.changed"), outside);
+    // The same contents written again by another program count as no change.
+    const bytes saved = read_file(level);
+    fs::remove(level);
+    write_file(level, saved);
+    save();
+    // A second outside change goes to the next name.
+    write_file(level, old_contents);
+    save();
+    EXPECT_EQ(read_file(dir / "Korel.lev.changed.1"), old_contents);
+    EXPECT_FALSE(fs::exists(dir / "Korel.lev.changed.2"));
 }
 
 // Each case is set up by root and saved by an unprivileged user, whom permissions bind.
@@ -281,7 +391,6 @@ TEST_F(SavingFiles, a_replaced_file_keeps_its_permissions_and_owner) {
     for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0600)}) {
         SCOPED_TRACE(testing::Message() << std::oct << int(mode));
         fs::permissions(level, mode);
-        write_file(level, old_contents);
         save();
         ASSERT_EQ(frame.new_error, 0);
         EXPECT_TRUE(saved_new_contents());

@@ -1,0 +1,139 @@
+// What this run knows of the memory-image files it loaded and saved: each file's identity, size
+// and a hash of its bytes as the run last saw them, so that a save can tell when another program
+// has changed the file since and keep that version first.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/memory/files.h"
+
+namespace {
+
+// A file larger than this is known by its identity alone: reading it whole on every save would
+// hold the program up.
+constexpr off_t hashed_size_limit = 16 * 1024 * 1024;
+
+// FNV-1a over the bytes: change detection, not protection against a forger.
+constexpr uint64_t hash_start = 14695981039346656037ull;
+uint64_t hash_bytes(uint64_t hash, const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The full path that names the file at `path`: every link resolved, or for a file that is not
+// there the resolved directory and the name.
+std::string version_key(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        real = ::realpath(directory_of(path).c_str(), nullptr);
+        if (real == nullptr) {
+            return {};
+        }
+        std::string key = std::string(real) + "/" + file_name_of(path);
+        std::free(real);
+        return key;
+    }
+    std::string key = real;
+    std::free(real);
+    return key;
+}
+
+// The file as it is now: absent, or its identity, size and hash.
+file_version read_version(const std::string& path) {
+    file_version now;
+    unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st = {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        now.exists = errno != ENOENT;  // a file we may not read is there all the same
+        return now;
+    }
+    now.exists = true;
+    now.device = st.st_dev;
+    now.inode = st.st_ino;
+    now.size = st.st_size;
+    now.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    if (!S_ISREG(st.st_mode) || st.st_size > hashed_size_limit) {
+        return now;
+    }
+    uint8_t chunk[16384];
+    uint64_t hash = hash_start;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return now;
+        }
+        if (n == 0) {
+            break;
+        }
+        hash = hash_bytes(hash, chunk, static_cast<size_t>(n));
+    }
+    now.hashed = true;
+    now.hash = hash;
+    return now;
+}
+
+bool same_version(const file_version& a, const file_version& b) {
+    if (a.exists != b.exists) {
+        return false;
+    }
+    if (!a.exists) {
+        return true;
+    }
+    if (a.hashed && b.hashed) {
+        return a.size == b.size && a.hash == b.hash;
+    }
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified_ns == b.modified_ns;
+}
+
+void remember(const std::string& key, const file_version& version) {
+    if (key.empty()) {
+        return;
+    }
+    std::vector<known_file>& known = files.known_versions;
+    const auto at = std::find_if(known.begin(), known.end(),
+                                 [&](const known_file& k) { return k.path == key; });
+    if (at != known.end()) {
+        at->version = version;
+    } else {
+        known.push_back({key, version});
+    }
+}
+
+}  // namespace
+
+void note_version_seen(const std::string& path) {
+    remember(version_key(path), read_version(path));
+}
+
+void note_version_saved(const std::string& path, const uint8_t* header, size_t header_length,
+                        const uint8_t* data, size_t length) {
+    file_version version = read_version(path);
+    if (!version.hashed && version.exists) {
+        // A file too large to read again is known by the bytes just written.
+        version.hash = hash_bytes(hash_bytes(hash_start, header, header_length), data, length);
+    }
+    remember(version_key(path), version);
+}
+
+bool changed_since_seen(const std::string& path) {
+    const std::string key = version_key(path);
+    const std::vector<known_file>& known = files.known_versions;
+    const auto at = std::find_if(known.begin(), known.end(),
+                                 [&](const known_file& k) { return k.path == key; });
+    if (key.empty() || at == known.end()) {
+        return false;  // never loaded nor saved in this run: nothing to compare with
+    }
+    const file_version now = read_version(path);
+    return now.exists && !same_version(now, at->version);
+}
