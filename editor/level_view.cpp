@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/journal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"
@@ -19,14 +20,21 @@ int16_t cell_value(float l, float x, float y) {
     return value;
 }
 
-// Stores `value` in cell (x, y) of level `l` when the indices raised no error.
+// Stores `value` in cell (x, y) of level `l` when the indices raised no error; a change goes to
+// the journal of unsaved edits.
 void set_cell_value(float l, float x, float y, float value) {
     uint8_t* at = array_element(__ARRAY_INTEGER_LEVELS, 2, l, x, y);
     if (error_pending()) {
         return;
     }
     const auto stored = static_cast<int16_t>(round_half_even_i32(value));
+    int16_t old = 0;
+    std::memcpy(&old, at, sizeof old);
     std::memcpy(at, &stored, sizeof stored);
+    if (old != stored) {
+        journal_cell_changed(round_half_even_i32(l), round_half_even_i32(x), round_half_even_i32(y),
+                             old, stored);
+    }
 }
 
 // PUT of tile image `k` at pixel (x, y): the view of SPRITES(0, k) runs from slot k to the end of

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "editor/editor.h"
+#include "editor/journal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/input/input.h"
@@ -48,6 +49,7 @@ void prologue() {
     get_view = reinterpret_cast<byte_element_struct*>(mem_static_malloc(12));
     put_view = reinterpret_cast<byte_element_struct*>(mem_static_malloc(12));
     editor = editor_state{};
+    journal_reset();
     editor.GAME$ = vxs_new(0, 0);
     editor.GEX$ = vxs_new(0, 0);
     editor.USER$ = vxs_new(0, 0);
@@ -144,9 +146,10 @@ void VXMAIN() {
               static_cast<int32_t>(array_varptr(__ARRAY_SINGLE_SPRITES, 4, 0, 0)), 1),
         f.end(42);
     sub_defseg(array_varseg(__ARRAY_INTEGER_LEVELS), 1), f.end(43);
+    // The journal of unsaved edits starts from what this load brought in.
     sub_bload(vxs_add(e.GAME$, text(".lev")),
               static_cast<int32_t>(array_varptr(__ARRAY_INTEGER_LEVELS, 2, 0, 0, 0)), 1),
-        f.end(44);
+        journal_loaded("Korel.lev"), f.end(44);
     sub_defseg(0, 0), f.end(45);
     e.LEVELNR = 1, f.end(47);
     e.X = 2, f.end(48);
@@ -249,10 +252,11 @@ void VXMAIN() {
         if (f.release(is(e.X$, func_chr(3)))) {
             f.end(111);
             sub_defseg(array_varseg(__ARRAY_INTEGER_LEVELS), 1), f.end(112);
+            // A save that worked ends the journal of unsaved edits.
             sub_bsave(vxs_add(e.GAME$, text(".lev")),
                       static_cast<int32_t>(array_varptr(__ARRAY_INTEGER_LEVELS, 2, 0, 0, 0)),
                       26962),
-                f.end(113);
+                journal_saved(), f.end(113);
             sub_defseg(0, 0), f.end(114);
         }
         if (f.release(is(e.X$, func_chr(8)))) {

@@ -1,9 +1,12 @@
 // check: what would keep the editor from loading or drawing a level or tile file.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "editor/journal.h"
 #include "levels/commands.h"
 #include "levels/level_file.h"
 
@@ -130,6 +133,38 @@ int32_t check_sprites(const checked_file& f, const std::array<bool, 64>& used) {
 
 }  // namespace
 
+namespace {
+
+// Names the journals of unsaved edits beside the level file at `path`: LEVELS.unsaved and those
+// kept from earlier runs, LEVELS.unsaved.1, .2, ...
+void name_journals(const std::string& path) {
+    const std::string journal = journal_name_of(path);
+    const size_t slash = journal.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : journal.substr(0, slash + 1);
+    const std::string stem = journal.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::vector<std::string> found;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(stem, 0) != 0) {
+            continue;
+        }
+        const std::string number = name.substr(stem.size());
+        if (number.empty() ||
+            (number.size() > 1 && number[0] == '.' && parse_number(number.substr(1), 1, 9999))) {
+            found.push_back(journal + number);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+        std::cout << path << ": note: " << name
+                  << " holds edits the editor did not save; 'korel-levels recover " << path << " "
+                  << name << " -o " << path << "' applies them\n";
+    }
+}
+
+}  // namespace
+
 int command_check(const arguments& args) {
     parsed_arguments parsed;
     if (!parse_arguments("check", args, {{"--mode", nullptr, true}}, parsed)) {
@@ -202,6 +237,9 @@ int command_check(const arguments& args) {
                       << (f.kind == file_kind::levels ? std::string("60 levels")
                                                       : "tiles for mode " + std::to_string(f.mode))
                       << ")\n";
+        }
+        if (f.kind == file_kind::levels) {
+            name_journals(f.path);
         }
         total += problems;
     }

@@ -29,6 +29,7 @@ int command_diff(const arguments& args);
 int command_repair(const arguments& args);
 int command_export_tiled(const arguments& args);
 int command_import_tiled(const arguments& args);
+int command_recover(const arguments& args);
 
 extern const char* const check_help;
 extern const char* const render_help;
@@ -38,6 +39,7 @@ extern const char* const diff_help;
 extern const char* const repair_help;
 extern const char* const export_tiled_help;
 extern const char* const import_tiled_help;
+extern const char* const recover_help;
 
 // True when the arguments (before a "--") ask for the subcommand's help, or for the version.
 bool asks_for_help(const arguments& args);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "editor/journal.h"
 #include "levels/commands.h"
 #include "runtime/frame/frame.h"
 #include "runtime/memory/memory.h"
@@ -165,10 +166,17 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
         }
         return "";
     }
+    // An editor that has the file open writes over it at its next F3, keeping this version.
+    const bool held = level_file_held_by_editor(output);
     const int32_t code = save_file_bytes(output.c_str(), header, header_length, data, length);
     if (code != 0) {
         return cannot_write(output,
                             std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
+    }
+    if (held) {
+        const std::string name = output.substr(output.find_last_of('/') + 1);
+        report(output + ": the editor has this file open; its next F3 keeps your version as " +
+               name + ".changed");
     }
     return "";
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/journal.h"
 #include "runtime/memory/memory.h"
 
 namespace levels {
@@ -32,16 +33,7 @@ void levels_to_data(const level_array& values, uint8_t* data) {
 }
 
 std::string cell_spelling(int32_t value) {
-    if (value == 0) {
-        return ".";
-    }
-    if (value >= 1 && value <= 16) {
-        return std::string(1, static_cast<char>('A' + value - 1));
-    }
-    if (value >= 17 && value <= 63) {
-        return std::to_string(value);
-    }
-    return "[" + std::to_string(value) + "]";
+    return ::cell_spelling(value);
 }
 
 int open_regular_file(const std::string& path, std::string& error) {

@@ -25,6 +25,9 @@ constexpr const char* tool_help =
     "  export-tiled LEVELS SPRITES -o DIR\n"
     "                                write the levels and tiles as a Tiled project\n"
     "  import-tiled DIR -o LEVELS    read the project's maps back into a level file\n"
+    "  recover LEVELS [JOURNAL] -o OUT\n"
+    "                                apply the edits the editor did not save (its journal\n"
+    "                                LEVELS.unsaved) to the level file\n"
     "\n"
     "Every command takes -h or --help and --version. An option's value follows it\n"
     "(--scale 2) or an equals sign (--scale=2); '-o -' writes standard output, which\n"
@@ -49,6 +52,7 @@ const command commands[] = {
     {"repair", levels::command_repair, levels::repair_help},
     {"export-tiled", levels::command_export_tiled, levels::export_tiled_help},
     {"import-tiled", levels::command_import_tiled, levels::import_tiled_help},
+    {"recover", levels::command_recover, levels::recover_help},
 };
 
 }  // namespace

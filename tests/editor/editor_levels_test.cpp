@@ -119,10 +119,13 @@ TEST_F(EditorLevels, a_read_only_directory_with_a_writable_level_file_saves_it_i
     bytes expected = before;
     set_level_value(expected, 1, 2, 2, 1);
     EXPECT_TRUE(read_file(file("Korel.lev")) == expected);
-    // No backup and no temporary: the directory takes no new file.
+    // No backup and no temporary: the directory takes no new file. The journal of unsaved edits,
+    // made before the directory refused new files, cannot be removed either: it keeps no edit.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory()),
                             std::filesystem::directory_iterator()),
-              3);
+              4);
+    const bytes journal = read_file(file("Korel.lev.unsaved"));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1) << "only its first line";
 }
 
 TEST_F(EditorLevels, levels_saved_with_f3_are_shown_after_a_restart) {

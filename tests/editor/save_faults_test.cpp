@@ -260,8 +260,11 @@ TEST_F(SaveFaults, a_kill_at_any_moment_of_saving_leaves_the_old_or_the_new_file
                 __ptrace_syscall_info info{};
                 ptrace(PTRACE_GET_SYSCALL_INFO, t, reinterpret_cast<void*>(sizeof info), &info);
                 if (info.op == PTRACE_SYSCALL_INFO_ENTRY && !killed) {
+                    // The save's first file opened for writing; the journal of unsaved edits,
+                    // which the edit opened before, appends.
                     if (saver == 0 && info.entry.nr == SYS_openat &&
-                        (info.entry.args[2] & O_ACCMODE) == O_WRONLY) {
+                        (info.entry.args[2] & O_ACCMODE) == O_WRONLY &&
+                        (info.entry.args[2] & O_APPEND) == 0) {
                         saver = t;
                     }
                     if (saver == t && calls++ == k) {
