@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/editor/editor_session.h"
 
 namespace {
@@ -89,6 +92,55 @@ TEST_F(Journal, a_journal_left_by_an_earlier_run_is_kept_under_the_next_free_num
     const std::vector<std::string> lines = lines_of(file("Korel.lev.unsaved"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("level 1, column 2, row 2: ", 0), 0u) << lines[1];
+}
+
+}  // namespace
+
+namespace {
+
+// Two editors on one level file, each a process of its own: the second loads the file, the first
+// saves an edit, then the second saves its own. The file holds the second's levels, and the
+// first's are kept as Korel.lev.changed: neither version is lost.
+TEST_F(Journal, two_editors_on_one_file_lose_neither_version) {
+    const bytes before = read_file(file("Korel.lev"));
+    bytes first = before, second = before;
+    set_level_value(first, 1, 2, 2, 16);
+    set_level_value(second, 1, 3, 2, 15);
+    int loaded[2] = {-1, -1};
+    ASSERT_EQ(pipe(loaded), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The first editor: it saves once the second has loaded.
+        char go = 0;
+        if (read(loaded[0], &go, 1) != 1) {
+            _exit(2);
+        }
+        run([&] {
+            if (!choose_mode("7")) {
+                _exit(3);
+            }
+            type("P");
+            press_special(special_key::f3);
+            settle();
+        });
+        _exit(0);
+    }
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        ASSERT_EQ(write(loaded[1], "g", 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(read_file(file("Korel.lev")) == first);
+        type("6O");
+        press_special(special_key::f3);
+        ASSERT_TRUE(settle());
+    });
+    for (const int fd : {loaded[0], loaded[1]}) {
+        close(fd);
+    }
+    EXPECT_TRUE(read_file(file("Korel.lev")) == second);
+    EXPECT_TRUE(read_file(file("Korel.lev.changed")) == first);
 }
 
 }  // namespace
