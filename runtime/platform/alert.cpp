@@ -5,6 +5,7 @@
 
 #include "runtime/frame/error.h"
 #include "runtime/platform/message_box.h"
+#include "runtime/platform/platform.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ int32_t gui_alert(const char* message, const char* title, const char* buttons) {
     if (const message_box_handler show = installed_box.load(); show != nullptr) {
         return show(message, title, buttons);
     }
-    std::fprintf(stderr, "%s\n%s\n", title, message);
-    std::fflush(stderr);
+    // Nothing may hold the program up here, not even a full standard error pipe.
+    const std::string text = std::string(title) + "\n" + message + "\n";
+    platform_write_error_output(text.data(), text.size());
     return 1;
 }

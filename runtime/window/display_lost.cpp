@@ -7,15 +7,21 @@
 // for each other's locks and the process never ends. Ending with _exit runs no exit handler and
 // makes no further window-system or GL call; edits not yet saved are lost, as with the close
 // button.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <X11/Xlib.h>
 #include <signal.h>
-#include <sys/uio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include "runtime/platform/platform.h"
 #include "runtime/window/window_internal.h"
 
 namespace {
@@ -26,6 +32,83 @@ std::atomic<pid_t> dialog_program{0};
 
 int on_broken_connection(Display*) {
     platform_display_lost();
+}
+
+// Ending the process by a signal (a terminal's Ctrl+C, a kill, a closed terminal) ends the box
+// it shows too, then ends the process as the signal would have.
+void on_termination(int signal) {
+    if (const pid_t box = dialog_program.load(); box > 0) {
+        kill(box, SIGTERM);
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+// The display's local socket, named before the window system starts: inside a fault handler
+// only system calls may be made.
+sockaddr_un display_socket{};
+socklen_t display_socket_length = 0;
+
+// Whether the display's server still takes connections on its local socket (the abstract name
+// first, then the path).
+bool display_answers() {
+    for (const bool abstract : {true, false}) {
+        sockaddr_un address = display_socket;
+        socklen_t length = display_socket_length;
+        if (abstract) {
+            std::memmove(address.sun_path + 1, address.sun_path, sizeof address.sun_path - 1);
+            address.sun_path[0] = '\0';
+            length += 1;
+        }
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return true;  // nothing to tell from
+        }
+        const bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        close(fd);
+        if (answered) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window system's libraries read replies that a broken connection never brings (during
+// their start-up above all), and fault: when the display has gone, that is the end of a lost
+// display; any other fault stays the fault it is, raised again as the handler returns.
+void on_fault_after_loss(int signal) {
+    if (display_socket_length != 0 && !display_answers()) {
+        platform_display_lost();
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+}
+
+// ":N" or ":N.S" (a local display) gives /tmp/.X11-unix/XN; any other name, nothing.
+void name_display_socket() {
+    const char* display = std::getenv("DISPLAY");
+    display_socket_length = 0;
+    if (display == nullptr || display[0] != ':') {
+        return;
+    }
+    std::string number(display + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        return;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    display_socket = {};
+    display_socket.sun_family = AF_UNIX;
+    if (path.size() + 2 > sizeof display_socket.sun_path) {
+        return;
+    }
+    std::memcpy(display_socket.sun_path, path.c_str(), path.size());
+    display_socket_length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
 }
 
 }  // namespace
@@ -40,6 +123,24 @@ void platform_watch_display_connections() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    name_display_socket();
+    for (const int signal : {SIGSEGV, SIGBUS}) {
+        struct sigaction fault {};
+        fault.sa_handler = on_fault_after_loss;
+        sigemptyset(&fault.sa_mask);
+        sigaction(signal, &fault, nullptr);
+    }
+    // Unless the process was started to ignore them (nohup), the signals that end it end the
+    // dialog program of a box that is up.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
+            struct sigaction end {};
+            end.sa_handler = on_termination;
+            sigemptyset(&end.sa_mask);
+            sigaction(signal, &end, nullptr);
+        }
+    }
 }
 
 void platform_note_dialog_program(pid_t pid) {
@@ -57,10 +158,12 @@ void platform_display_lost() {
     if (const pid_t box = dialog_program.load(); box > 0) {
         kill(box, SIGTERM);
     }
+    // One write, made without waiting: a full standard error pipe must not hold the end up.
     static const char lost[] = ": lost the connection to the display\n";
-    iovec line[2] = {{program_invocation_short_name, std::strlen(program_invocation_short_name)},
-                     {const_cast<char*>(lost), sizeof lost - 1}};
-    while (writev(STDERR_FILENO, line, 2) < 0 && errno == EINTR) {
-    }
+    char line[256] = {};
+    const size_t name = std::min(std::strlen(program_invocation_short_name), sizeof line - 64);
+    std::memcpy(line, program_invocation_short_name, name);
+    std::memcpy(line + name, lost, sizeof lost - 1);
+    platform_write_error_output(line, name + sizeof lost - 1);
     _exit(1);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "runtime/platform/platform.h"
 #include "runtime/window/window_internal.h"
 
 extern char** environ;
@@ -162,7 +164,8 @@ int32_t message_box_show(const char* message, const char* title, const char* but
             return outcome == box_outcome::yes ? 1 : 0;
         }
     }
-    std::fprintf(stderr, "%s\n%s\n", title, message);
-    std::fflush(stderr);
+    // Nothing may hold the program up here, not even a full standard error pipe.
+    const std::string text = std::string(title) + "\n" + message + "\n";
+    platform_write_error_output(text.data(), text.size());
     return 1;
 }

@@ -122,7 +122,9 @@ platform_held_keys platform_query_held_keys();
 void platform_prepare_threads();
 
 // Makes a broken connection to the display, on any connection the process has or opens later,
-// end the process through `platform_display_lost`; called once, before any connection is opened.
+// end the process through `platform_display_lost` (also when a window-system library faults on
+// a reply the broken connection never brought), and SIGTERM, SIGINT and SIGHUP end the dialog
+// program of a box that is up; called once, before any connection is opened.
 void platform_watch_display_connections();
 // The display has gone: writes "<program>: lost the connection to the display" to standard error
 // and ends the process with exit code 1 at once, running no exit handler, however many threads

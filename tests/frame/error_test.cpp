@@ -6,8 +6,12 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/platform/message_box.h"
@@ -222,4 +226,39 @@ TEST_F(RuntimeErrors, errors_300_to_315_end_the_process_after_an_ok_box) {
             ExitedWithCode(1), HasSubstr(expected))
             << "code " << code;
     }
+}
+
+// With no box to show, the text goes to standard error; a full pipe there, which nobody reads,
+// drops it instead of holding the program, and the answer is still Yes.
+TEST(MessageBoxFallback, a_full_standard_error_pipe_drops_the_text_and_never_waits) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    const std::string block(4096, 'x');
+    while (write(ends[1], block.data(), block.size()) > 0) {
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(ends[1], STDERR_FILENO);
+        const int flags = fcntl(STDERR_FILENO, F_GETFL);
+        fcntl(STDERR_FILENO, F_SETFL, flags & ~O_NONBLOCK);  // a writer that would wait
+        message_box_set_test_handler(nullptr);
+        message_box_install(nullptr);
+        _exit(gui_alert("a message that does not fit", "Title", "yesno") == 1 ? 0 : 3);
+    }
+    int status = -1;
+    const bool ended = [&] {
+        for (int32_t i = 0; i < 500; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }();
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_TRUE(ended) << "the box's text waited for room in the pipe";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -294,3 +294,27 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
         x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
         << "F1, c and F3 with the pointer crossing the window";
 }
+
+// The editor ended by a signal while its error box is up (a terminal's Ctrl+C, a kill, the
+// terminal closed): the box goes with it.
+TEST_F(EditorWindow, a_signal_that_ends_the_editor_ends_its_error_box_too) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        if (editor_ != nullptr) {
+            TearDown();
+            SetUp();
+        }
+        std::filesystem::remove(file("Korel.e16"));
+        start();
+        ASSERT_TRUE(
+            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        tap(XK_7);
+        tap(XK_Return);
+        const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+        ASSERT_NE(box, None);
+        ::kill(editor_->pid(), signal);
+        EXPECT_EQ(editor_->wait_for_exit(5s), 128 + signal);
+        EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 5s))
+            << "the box outlived the editor";
+    }
+}

@@ -14,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/window/editor_window.h"
 // x_session.h (through editor_window.h) comes after gtest.h.
@@ -196,4 +199,52 @@ TEST_F(LostConnection, window_connection_killed_under_the_error_box_ends_the_edi
     EXPECT_EQ(editor_->wait_for_exit(2s), 1);
     EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 2s));
     EXPECT_EQ(lost_lines_in(error_file), 1u);
+}
+
+namespace {
+
+std::string text_of(const std::filesystem::path& path) {
+    std::ifstream text(path);
+    return std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The server dies while the editor starts its window system, at every moment of the first 60 ms:
+// the window system's libraries never fault the editor; it ends with exit code 1 and says why.
+TEST_F(LostConnection, a_display_that_dies_while_the_window_system_starts_ends_the_editor_with_1) {
+    const std::filesystem::path said = directory_ / "start.err";
+    for (int32_t delay_ms = 0; delay_ms <= 60; delay_ms += 4) {
+        SCOPED_TRACE(delay_ms);
+        x_session::xvfb_server server;
+        ASSERT_TRUE(server.started());
+        x_session::launched_program editor((directory_ / "korel-editor").string(), {},
+                                           server.display_name(), "/", said.string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        server.end_now(SIGKILL);
+        EXPECT_EQ(editor.wait_for_exit(5s), 1);
+        const std::string text = text_of(said);
+        EXPECT_TRUE(text.find(lost_line) != std::string::npos ||
+                    text.find("failed to open display") != std::string::npos)
+            << text;
+    }
+}
+
+// A full standard error pipe, which nobody reads, holds up neither the end after a lost display
+// nor the message: the editor ends within two seconds.
+TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
+    const std::filesystem::path fifo = directory_ / "stderr.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading and writing, so that the editor's open does not wait; filled up.
+    const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::vector<char> block(4096, 'x');
+    while (write(held, block.data(), block.size()) > 0) {
+    }
+    start(fifo.string());
+    ASSERT_TRUE(
+        shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+    server_.end_now(SIGKILL);
+    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    close(held);
 }
