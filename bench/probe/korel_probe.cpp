@@ -566,6 +566,10 @@ int main(int argc, char** argv) {
         print_idle_cpu("editor: idle in the command loop (full screen)", e.pid, x.pid, idle_s);
         print_latency("editor: key to frame in the command loop",
                       latency(x.display, e.window, {XK_6, XK_4}, trials, &lost), lost);
+        // A and B in turn on the cursor's cell: every key is an edit that the journal of unsaved
+        // edits takes.
+        print_latency("editor: key to frame for an edit in the command loop",
+                      latency(x.display, e.window, {XK_a, XK_b}, trials, &lost), lost);
         failed = failed || lost == trials;
         std::printf("%-44s %6.1f MB\n", "editor: peak RSS", peak_rss_mb(e.pid));
         stop(e.pid);

@@ -142,6 +142,12 @@ TEST_F(SavingFiles, bsave_refuses_a_device_or_a_pipe_and_the_level_tool_writes_o
     sub_bsave(vxs_new_txt("/dev/null"), 0, 16);
     EXPECT_EQ(frame.new_error, 64);
     frame.new_error = 0;
+    fs::remove(level);
+    fs::create_symlink("/dev/null", level);  // the level file's name leads to a device
+    save();
+    EXPECT_EQ(frame.new_error, 64);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(level)));
+    frame.new_error = 0;
     int ends[2] = {-1, -1};
     ASSERT_EQ(::pipe(ends), 0);
     const std::string pipe_name = "/proc/self/fd/" + std::to_string(ends[1]);
