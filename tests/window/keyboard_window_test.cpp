@@ -278,3 +278,24 @@ TEST_F(KeyboardWindow, keys_held_when_the_focus_goes_are_released_without_an_ent
     XDestroyWindow(x(), other);
     XSync(x(), False);
 }
+
+TEST_F(KeyboardWindow, keys_reach_the_program_wherever_the_pointer_is) {
+    // The window keeps the keyboard focus; the pointer leaves it, then crosses it between keys.
+    x_session::move_pointer(x(), 1200, 780);
+    tap(XK_F2);
+    tap(XK_Up);
+    const auto cross = [&] {
+        x_session::move_pointer(x(), 20, 20);
+        x_session::move_pointer(x(), 1200, 780);
+    };
+    cross();
+    tap(XK_a, {XK_Alt_L});
+    cross();
+    tap(XK_Left);
+    cross();
+    tap(XK_Return, {XK_Alt_L});
+    EXPECT_EQ(keys_read(4),
+              std::vector<std::string>({"key 0 60", "key 0 72", "key 0 30", "key 0 75"}));
+    EXPECT_TRUE(x_session::wait_until([&] { return !lines_starting("fullscreen").empty(); }, 5s))
+        << "Alt+Enter with the pointer outside";
+}
