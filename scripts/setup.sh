@@ -6,7 +6,7 @@
 KOREL_RUN_PACKAGES=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
-    libpng-dev libpugixml-dev zlib1g-dev
+    libpng-dev libpugixml-dev zlib1g-dev nlohmann-json3-dev
     zenity x11-utils
 )
 # What the tests, benchmarks, fuzzing and the format check need on top.
