@@ -47,8 +47,13 @@ std::string parse(const std::string& text, json& doc) {
     }
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return "not a complete JSON file (" + std::string(e.what()) + ")";
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for any type (out of range); the library's
+        // "[json.exception...] " in front of the reason is left out.
+        const std::string what = e.what();
+        const size_t reason = what.find("] ");
+        return "not a complete JSON file (" +
+               (reason == std::string::npos ? what : what.substr(reason + 2)) + ")";
     }
     if (!doc.is_object()) {
         return "not a Tiled JSON file (no object at the top)";
