@@ -169,35 +169,55 @@ class TiledBridge : public SampleFiles {
 using TiledPrograms = TiledBridge;
 
 TEST_F(TiledPrograms, tmxrasterizer_draws_every_exported_level_as_render_does_in_both_modes) {
+    write_awkward_levels("awkward.lev");
+    // Tiled's picture of level `level` against render's, both at `scale`: the number of pixels
+    // that differ, or -1 when a picture is missing.
+    const auto unlike = [&](const std::string& levels, const char* sheet, int32_t level,
+                            int32_t scale, const std::string& options) {
+        char map[32] = {};
+        std::snprintf(map, sizeof map, "project/level-%02d.tmx", level);
+        EXPECT_EQ(run_tiled(home(), "tmxrasterizer --scale " + std::to_string(scale) + " " +
+                                        options + " " + quoted(at(map).string()) + " " +
+                                        quoted(at("tiled.png").string())),
+                  0)
+            << read_text(home() / "tiled.log");
+        EXPECT_EQ(tool({"render", levels, sheet, "--level", std::to_string(level), "--scale",
+                        std::to_string(scale), "-o", "render.png"})
+                      .status,
+                  0);
+        const png_picture tiled = read_png_with_alpha(at("tiled.png"));
+        const png_picture render = read_png(at("render.png"));
+        if (tiled.width != 256 * scale || tiled.height != 192 * scale ||
+            render.pixels.size() != tiled.pixels.size()) {
+            return -1;
+        }
+        int32_t count = 0;
+        for (size_t i = 0; i < render.pixels.size(); ++i) {
+            // An empty cell is transparent, over the map's black background.
+            const uint32_t p = tiled.pixels[i];
+            const uint32_t seen = (p >> 24) == 0 ? 0xFF000000u : p;
+            count += (p >> 24) != 0 && (p >> 24) != 0xFF ? 1 : seen != render.pixels[i];
+        }
+        return count;
+    };
     for (const char* sheet : {"Korel.c04", "Korel.e16"}) {
         SCOPED_TRACE(sheet);
-        const tool_run r = tool({"export-tiled", "Korel.lev", sheet, "-o", "project", "--force"});
+        tool_run r = tool({"export-tiled", "Korel.lev", sheet, "-o", "project", "--force"});
         ASSERT_EQ(r.status, 0) << r.err;
         for (int32_t level = 1; level <= 60; ++level) {
             SCOPED_TRACE(level);
-            char map[32] = {};
-            std::snprintf(map, sizeof map, "project/level-%02d.tmx", level);
-            ASSERT_EQ(run_tiled(home(), "tmxrasterizer " + quoted(at(map).string()) + " " +
-                                            quoted(at("tiled.png").string())),
-                      0)
-                << read_text(home() / "tiled.log");
-            ASSERT_EQ(tool({"render", "Korel.lev", sheet, "--level", std::to_string(level), "-o",
-                            "render.png"})
-                          .status,
-                      0);
-            const png_picture tiled = read_png_with_alpha(at("tiled.png"));
-            const png_picture render = read_png(at("render.png"));
-            ASSERT_EQ(tiled.width, 256);
-            ASSERT_EQ(tiled.height, 192);
-            int32_t unlike = 0;
-            for (size_t i = 0; i < render.pixels.size(); ++i) {
-                // An empty cell is transparent, over the map's black background.
-                const uint32_t p = tiled.pixels[i];
-                const uint32_t seen = (p >> 24) == 0 ? 0xFF000000u : p;
-                unlike += (p >> 24) != 0 && (p >> 24) != 0xFF ? 1 : seen != render.pixels[i];
-            }
-            EXPECT_EQ(unlike, 0);
+            EXPECT_EQ(unlike("Korel.lev", sheet, level, 1, ""), 0);
         }
+        // The picture of the walk-through: at twice the size only without smoothing.
+        EXPECT_EQ(unlike("Korel.lev", sheet, 7, 2, "--no-smoothing"), 0);
+        EXPECT_GT(unlike("Korel.lev", sheet, 7, 2, ""), 0);
+
+        // Levels that show images beyond the keys, drawn from the tiles after P.
+        r = tool({"export-tiled", "awkward.lev", sheet, "--keep-undrawable", "-o", "project",
+                  "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unlike("awkward.lev", sheet, 2, 1, ""), 0);
+        EXPECT_EQ(unlike("awkward.lev", sheet, 59, 1, ""), 0);
     }
 }
 
