@@ -221,6 +221,8 @@ int command_import_tiled(const arguments& args) {
         return tilesets.load(source, tiles);
     };
     std::array<std::string, 61> map_paths;
+    // Each tileset problem: where it is in `problems`, and how many more maps have it.
+    std::map<std::string, std::pair<size_t, int32_t>> tileset_problems;
     for (int32_t level = 1; level <= 60; ++level) {
         std::vector<std::string>& names = maps.of_level[static_cast<size_t>(level)];
         if (names.empty()) {
@@ -261,6 +263,14 @@ int command_import_tiled(const arguments& args) {
         level_map map;
         const std::vector<std::string> found =
             read_level_map(text, *map_format_of(path), level, load, map);
+        // A tileset that many maps name is one problem, told once.
+        if (found.size() == 1 && found[0].rfind("tileset ", 0) == 0) {
+            auto [seen, first] = tileset_problems.try_emplace(found[0], problems.size(), 0);
+            if (!first) {
+                ++seen->second.second;
+                continue;
+            }
+        }
         for (const std::string& problem : found) {
             problems.push_back(path + ": " + problem);
         }
@@ -283,6 +293,12 @@ int command_import_tiled(const arguments& args) {
                 return map
                     .cell_empty[static_cast<size_t>((e.row - 1) * grid_columns + e.column - 1)];
             });
+    }
+    for (const auto& [problem, place] : tileset_problems) {
+        if (place.second > 0) {
+            problems[place.first] += " (and " + std::to_string(place.second) + " more " +
+                                     (place.second == 1 ? "map names" : "maps name") + " it)";
+        }
     }
     const std::string tileset_path = directory + "/" + tiled_tileset_name;
     const tileset_tiles* tileset = nullptr;

@@ -407,7 +407,8 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
         {"a missing map", [](const fs::path& p) { fs::remove(p / "level-60.tmx"); },
          "p/level-60.tmx: cannot open: No such file or directory\n"},
         {"a missing tileset", [](const fs::path& p) { fs::remove(p / "korel-tiles.tsx"); },
-         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory\n"},
+         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory (and "
+         "59 more maps name it)\n"},
         {"a tile layer inside a group",
          [](const fs::path& p) {
              replace_in(p / "level-13.tmx", "<layer ", "<group id=\"5\" name=\"walls\"><layer ");
