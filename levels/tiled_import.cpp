@@ -261,8 +261,12 @@ int command_import_tiled(const arguments& args) {
             continue;
         }
         level_map map;
-        const std::vector<std::string> found =
-            read_level_map(text, *map_format_of(path), level, load, map);
+        // The text says which format it is: Tiled saves in the format of the chosen file type,
+        // whatever the name's extension.
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        const map_format format =
+            first != std::string::npos && text[first] == '{' ? map_format::json : map_format::xml;
+        const std::vector<std::string> found = read_level_map(text, format, level, load, map);
         // A tileset that many maps name is one problem, told once.
         if (found.size() == 1 && found[0].rfind("tileset ", 0) == 0) {
             auto [seen, first] = tileset_problems.try_emplace(found[0], problems.size(), 0);

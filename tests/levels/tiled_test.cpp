@@ -622,6 +622,15 @@ TEST_F(TiledBridge, export_replaces_planted_links_and_a_failed_export_leaves_the
     }
 }
 
+TEST_F(TiledBridge, a_map_is_read_in_the_format_its_text_is_in_whatever_its_extension) {
+    // Tiled writes the format of the file type chosen in its dialog under the name typed.
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    fs::rename(at("project/level-04.tmx"), at("project/level-04.tmj"));
+    const tool_run r = tool({"import-tiled", "project", "-o", "back.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_bytes(at("back.lev")), read_bytes(at("Korel.lev")));
+}
+
 TEST_F(TiledBridge, a_folder_that_is_no_exported_project_gets_one_line) {
     fs::create_directories(at("photos"));
     write_text(at("photos/notes.json"), "{\"type\": \"notes\"}");
