@@ -578,6 +578,26 @@ TEST_F(TiledBridge, the_tileset_holds_the_keys_and_the_values_the_levels_use_in_
     EXPECT_EQ(read_bytes(at("old.lev")), expected);
 }
 
+TEST_F(TiledBridge, edits_to_values_the_editor_never_shows_are_imported_and_listed) {
+    write_awkward_levels("awkward.lev");
+    ASSERT_EQ(
+        tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project"})
+            .status,
+        0);
+    replace_in(at("project/level-04.tmx"), "column 0 row 3: 999", "column 0 row 3: 5");
+    replace_in(at("project/korel-tiles.tsx"), "column 7 row 9: 12", "column 7 row 9: 13");
+    fs::copy_file(at("awkward.lev"), at("out.lev"));
+    const tool_run r = tool({"import-tiled", "project", "-o", "out.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korel-levels: note: project/korel-tiles.tsx: level 0, column 7, row 9: L -> M "
+              "(property \"level 0\"; the editor never shows level 0)\n"
+              "korel-levels: note: project/level-04.tmx: level 4, column 0, row 3: [999] -> E "
+              "(property \"hidden\"; the editor keeps column 0 and row 0 but never shows them)\n"
+              "korel-levels: wrote out.lev: 2 cells changed in 2 levels: level 0 (1), level 4 "
+              "(1)\n");
+}
+
 TEST_F(TiledBridge, export_replaces_planted_links_and_a_failed_export_leaves_the_folder_as_it_was) {
     ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
     // A link planted under an output name is replaced; what it leads to stays untouched.
@@ -589,6 +609,14 @@ TEST_F(TiledBridge, export_replaces_planted_links_and_a_failed_export_leaves_the
     EXPECT_EQ(read_text(at("victim")), "precious");
     EXPECT_FALSE(fs::is_symlink(at("project/level-05.tmx")));
     EXPECT_NE(read_text(at("project/level-05.tmx")).find("<map "), std::string::npos);
+    // A map saved as JSON since stays, and the export says that the import will refuse it.
+    write_text(at("project/level-06.tmj"), "{}");
+    tool_run r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "korel-levels: note: project/level-06.tmj is still there; import-tiled refuses two "
+              "maps for level 6 (remove it)\n");
+    fs::remove(at("project/level-06.tmj"));
 
     // An output name held by a folder: the export fails and every old file is back.
     write_text(at("project/level-01.tmx"), "edited in Tiled");
@@ -601,8 +629,8 @@ TEST_F(TiledBridge, export_replaces_planted_links_and_a_failed_export_leaves_the
         }
     }
     write_awkward_levels("awkward.lev");
-    const tool_run r = tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o",
-                             "project", "--force"});
+    r = tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project",
+              "--force"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("korel-levels: project/level-40.tmx: cannot write: "), std::string::npos)
         << r.err;
