@@ -1,5 +1,6 @@
-// The level-map reader of korel-levels on any bytes: a map's XML, and after a zero byte the XML
-// of the tileset it names (a small tileset of three keys when there is none). A map that reads
+// The level-map reader of korel-levels on any bytes: a map's XML (or its JSON, when it starts
+// with '{'), and after a zero byte the tileset it names, XML or JSON (a small tileset of three
+// keys when there is none). A map that reads
 // without a problem holds only values a key names, empty cells hold 0, and the property lines
 // give positions inside the level array.
 #include <cstdint>
@@ -27,12 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string map_text = input.substr(0, split);
     const std::string tileset_text =
         split == std::string::npos ? default_tileset : input.substr(split + 1);
+    levels::tileset_tiles tiles;
+    const std::string tileset_problem = levels::read_tileset(tileset_text, tiles);
     levels::level_map map;
+    const levels::map_format format = !map_text.empty() && map_text[0] == '{'
+                                          ? levels::map_format::json
+                                          : levels::map_format::xml;
     const std::vector<std::string> problems = levels::read_level_map(
-        map_text,
-        [&](const std::string&, std::string& text) {
-            text = tileset_text;
-            return std::string();
+        map_text, format, 1,
+        [&](const std::string&, const levels::tileset_tiles*& found) {
+            found = &tiles;
+            return tileset_problem;
         },
         map);
     if (!problems.empty()) {

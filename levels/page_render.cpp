@@ -69,7 +69,9 @@ std::string level_page_open(int32_t mode, const std::string& levels_path,
     return problem;
 }
 
-std::vector<std::string> level_page_problems(int32_t first, int32_t last) {
+std::vector<std::string> level_page_problems(
+    int32_t first, int32_t last,
+    const std::function<std::string(int32_t level, int32_t column, int32_t row)>& place) {
     std::vector<std::string> problems;
     // Each image that does not fit is one cause, however many cells use it.
     std::array<int32_t, 64> misfit_cells = {};
@@ -78,8 +80,10 @@ std::vector<std::string> level_page_problems(int32_t first, int32_t last) {
         for (int32_t row = 1; row <= 12; ++row) {
             for (int32_t column = 1; column <= 16; ++column) {
                 const int16_t v = cell(level, column, row);
-                const std::string where = "level " + std::to_string(level) + ", column " +
-                                          std::to_string(column) + ", row " + std::to_string(row);
+                const std::string where = place ? place(level, column, row)
+                                                : "level " + std::to_string(level) + ", column " +
+                                                      std::to_string(column) + ", row " +
+                                                      std::to_string(row);
                 if (!is_drawable(v)) {
                     problems.push_back(where + ": value " + std::to_string(v) +
                                        " cannot be drawn (0..63)");

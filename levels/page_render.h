@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ std::string level_page_open(int32_t mode, const std::string& levels_path,
 
 // Why the editor could not draw levels `first`..`last` with the files loaded: each cell with a
 // value outside 0..63, and each image slot used there that is not a 16 x 16 block of the mode
-// (once, with the number of cells that use it); empty when they draw cleanly.
-std::vector<std::string> level_page_problems(int32_t first, int32_t last);
+// (once, with the number of cells that use it); empty when they draw cleanly. `place` words a
+// cell's place ("level 3, column 5, row 7" when not given).
+std::vector<std::string> level_page_problems(
+    int32_t first, int32_t last,
+    const std::function<std::string(int32_t level, int32_t column, int32_t row)>& place = nullptr);
 
 // Draws `level` with the editor's routine and returns the grid's pixels as 0xAARRGGBB, top row
 // first. Call only for a level without problems.

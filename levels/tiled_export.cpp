@@ -1,11 +1,13 @@
 // export-tiled: the level file and a tile sheet as a Tiled project: the tiles drawn by the
 // editor's own level routine into one PNG with a tileset over it, one map per level, and the
 // values the maps do not show kept in properties where import-tiled finds them again.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <sys/stat.h>
 
@@ -22,10 +24,12 @@ const char* const export_tiled_help =
     "Usage: korel-levels export-tiled LEVELS SPRITES [--mode 1|7] [--keep-undrawable]\n"
     "                                 [--force] -o DIR\n"
     "Write the levels and tiles as a Tiled project into the directory DIR (made when it\n"
-    "is missing): korel-tiles.png with the 63 tile images as the editor draws them in the\n"
-    "mode of SPRITES, the tileset korel-tiles.tsx over it (each tile carries its key,\n"
-    "A..P or 17..63, as the property \"key\"), level-01.tmx ... level-60.tmx with one\n"
-    "tile layer of 16 x 12 cells each, and korel.tiled-project, which opens the folder.\n"
+    "is missing): korel-tiles.png with the tiles A..P and each other value the levels\n"
+    "use, as the editor draws them in the mode of SPRITES, the tileset korel-tiles.tsx\n"
+    "over it (each tile named by its key, A..P or 17..63, and carrying it as the\n"
+    "property \"key\"), level-01.tmx ... level-60.tmx with one tile layer of 16 x 12\n"
+    "cells each, korel.tiled-project, which opens the folder, and korel.tiled-session,\n"
+    "which opens the maps zoomed in.\n"
     "The values the maps do not show (level 0, column 0 and row 0) are kept in the\n"
     "properties \"level 0\" of the tileset and \"hidden\" of each map.\n"
     "'korel-levels import-tiled DIR -o LEVELS' reads the maps back.\n"
@@ -40,8 +44,12 @@ const char* const export_tiled_help =
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
-    "Exit status: 0 on success, 1 when the files cannot be exported (nothing is written\n"
-    "then) or a write fails, 2 for a usage error.\n";
+    "The files are written into a new folder beside DIR and moved into place at the\n"
+    "end, each replacing what held its name (a link there is replaced, not followed);\n"
+    "when anything fails, DIR is left as it was.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the files cannot be exported or written (DIR is\n"
+    "left as it was then), 2 for a usage error.\n";
 
 namespace {
 
@@ -60,6 +68,11 @@ constexpr const char* project_text =
     "    ]\n"
     "}\n";
 
+// The zoom the project's maps open at in Tiled: the 256 x 192 pixels of a level fill most of its
+// window. The tileset view shows its tiles at twice their size.
+constexpr int32_t map_zoom = 3;
+constexpr int32_t tileset_zoom = 2;
+
 const uint8_t* sprite_slot(int32_t k) {
     return reinterpret_cast<const uint8_t*>(__ARRAY_SINGLE_SPRITES->data_start) + slot_bytes * k;
 }
@@ -69,26 +82,44 @@ bool editor_draws(int32_t value, int32_t mode) {
     return value == 0 || (is_drawable(value) && slot_fits_mode(sprite_slot(value), mode));
 }
 
-// The tile sheet, 256 x 64 pixels: the tiles laid out as cells of a scratch level that the
-// editor's level routine draws. A slot that does not fit the mode stays a black box.
-picture draw_tile_sheet(int32_t mode, std::array<bool, tile_count>& drawable) {
+// The tile sheet: the tiles for `values` side by side in one row, laid out as cells of a scratch
+// level that the editor's level routine draws. A slot that does not fit the mode stays a black
+// box. (The tiles are drawn here with the editor's own routine, so that a sheet of the tile art
+// written elsewhere can share this drawing.)
+picture draw_tile_sheet(int32_t mode, const std::vector<int32_t>& values,
+                        std::vector<bool>& drawable) {
     auto* cells = reinterpret_cast<uint8_t*>(__ARRAY_INTEGER_LEVELS->data_start);
     constexpr int32_t scratch_level = 1;
+    drawable.assign(values.size(), false);
     for (int32_t column = 1; column <= grid_columns; ++column) {
         for (int32_t row = 1; row <= grid_rows; ++row) {
-            const int32_t id = (row - 1) * tile_sheet_columns + column - 1;
-            const int32_t value = row <= tile_sheet_rows ? value_of_tile_id(id) : 0;
-            drawable[static_cast<size_t>(id % tile_count)] = editor_draws(value, mode);
-            const int16_t stored = static_cast<int16_t>(editor_draws(value, mode) ? value : 0);
+            const size_t id = static_cast<size_t>((row - 1) * grid_columns + column - 1);
+            const int32_t value = id < values.size() ? values[id] : 0;
+            const bool draws = editor_draws(value, mode);
+            if (id < values.size()) {
+                drawable[id] = draws;
+            }
+            const int16_t stored = static_cast<int16_t>(draws ? value : 0);
             std::memcpy(cells + 2 * value_index(scratch_level, column, row), &stored,
                         sizeof stored);
         }
     }
     const std::vector<uint32_t> grid = level_page_draw(scratch_level);
     picture sheet;
-    sheet.width = tile_sheet_columns * cell_pixels;
-    sheet.height = tile_sheet_rows * cell_pixels;
-    sheet.pixels.assign(grid.begin(), grid.begin() + sheet.width * sheet.height);
+    sheet.width = static_cast<int32_t>(values.size()) * cell_pixels;
+    sheet.height = cell_pixels;
+    sheet.pixels.resize(static_cast<size_t>(sheet.width) * sheet.height);
+    for (size_t id = 0; id < values.size(); ++id) {
+        const size_t from_x = id % grid_columns * cell_pixels,
+                     from_y = id / grid_columns * cell_pixels;
+        for (size_t y = 0; y < static_cast<size_t>(cell_pixels); ++y) {
+            std::copy_n(
+                grid.begin() + static_cast<std::ptrdiff_t>((from_y + y) * grid_width + from_x),
+                cell_pixels,
+                sheet.pixels.begin() +
+                    static_cast<std::ptrdiff_t>(y * sheet.width + id * cell_pixels));
+        }
+    }
     return sheet;
 }
 
@@ -122,15 +153,17 @@ std::string document_text(const pugi::xml_document& doc) {
 }
 
 std::string tileset_text(int32_t mode, const level_array& values,
-                         const std::array<bool, tile_count>& drawable) {
+                         const std::vector<int32_t>& tile_values,
+                         const std::vector<bool>& drawable) {
+    const int32_t count = static_cast<int32_t>(tile_values.size());
     pugi::xml_document doc = new_document();
     pugi::xml_node ts = doc.append_child("tileset");
     ts.append_attribute("version") = "1.8";
     ts.append_attribute("name") = "KOREL tiles";
     ts.append_attribute("tilewidth") = cell_pixels;
     ts.append_attribute("tileheight") = cell_pixels;
-    ts.append_attribute("tilecount") = tile_count;
-    ts.append_attribute("columns") = tile_sheet_columns;
+    ts.append_attribute("tilecount") = count;
+    ts.append_attribute("columns") = count;
     pugi::xml_node properties = ts.append_child("properties");
     std::vector<position_value> level_0;
     for (int32_t row = 0; row < row_count; ++row) {
@@ -146,21 +179,44 @@ std::string tileset_text(int32_t mode, const level_array& values,
     add_property(properties, "mode", std::to_string(mode), "int");
     pugi::xml_node image = ts.append_child("image");
     image.append_attribute("source") = tiled_tileset_image_name;
-    image.append_attribute("width") = tile_sheet_columns * cell_pixels;
-    image.append_attribute("height") = tile_sheet_rows * cell_pixels;
-    for (int32_t id = 0; id < tile_count; ++id) {
+    image.append_attribute("width") = count * cell_pixels;
+    image.append_attribute("height") = cell_pixels;
+    for (int32_t id = 0; id < count; ++id) {
+        const std::string key = key_of_value(tile_values[static_cast<size_t>(id)]);
         pugi::xml_node tile = ts.append_child("tile");
         tile.append_attribute("id") = id;
+        // Tiled shows a tile's type as its name.
+        tile.append_attribute("type") = key.c_str();
         pugi::xml_node tile_properties = tile.append_child("properties");
         if (!drawable[static_cast<size_t>(id)]) {
             add_property(tile_properties, drawable_property, "false", "bool");
         }
-        add_property(tile_properties, key_property, key_of_tile_id(id));
+        add_property(tile_properties, key_property, key);
     }
     return document_text(doc);
 }
 
-std::string map_text(int32_t level, const level_array& values, const std::vector<bool>& kept) {
+// Tiled's session of the project: every map opens zoomed so that the grid shows large, and the
+// tileset view wraps its one row of tiles and shows them twice their size.
+std::string session_text() {
+    nlohmann::json states = nlohmann::json::object();
+    for (int32_t level = 1; level <= 60; ++level) {
+        states[tiled_map_name(level)] = {
+            {"scale", map_zoom}, {"selectedLayer", 0}, {"viewCenter", {{"x", 128}, {"y", 96}}}};
+    }
+    states[tiled_tileset_name] = {
+        {"dynamicWrapping", true}, {"scaleInDock", tileset_zoom}, {"scaleInEditor", tileset_zoom}};
+    const nlohmann::json session = {{"activeFile", ""},
+                                    {"expandedProjectPaths", nlohmann::json::array({"."})},
+                                    {"fileStates", states},
+                                    {"openFiles", nlohmann::json::array()},
+                                    {"project", tiled_project_name},
+                                    {"recentFiles", nlohmann::json::array()}};
+    return session.dump(4) + "\n";
+}
+
+std::string map_text(int32_t level, const level_array& values, const std::vector<bool>& kept,
+                     const std::array<int32_t, 64>& gid_of) {
     pugi::xml_document doc = new_document();
     pugi::xml_node map = doc.append_child("map");
     map.append_attribute("version") = "1.8";
@@ -212,7 +268,8 @@ std::string map_text(int32_t level, const level_array& values, const std::vector
     for (int32_t row = 1; row <= grid_rows; ++row) {
         for (int32_t column = 1; column <= grid_columns; ++column) {
             const bool empty = kept[static_cast<size_t>((row - 1) * grid_columns + column - 1)];
-            csv += std::to_string(empty ? 0 : values[value_index(level, column, row)]);
+            csv += std::to_string(
+                empty ? 0 : gid_of[static_cast<size_t>(values[value_index(level, column, row)])]);
             if (row < grid_rows || column < grid_columns) {
                 csv += ',';
             }
@@ -222,11 +279,6 @@ std::string map_text(int32_t level, const level_array& values, const std::vector
     data.text() = csv.c_str();
     return document_text(doc);
 }
-
-struct output_file {
-    std::string name;
-    std::string text;  // empty for the tile sheet, which is a picture
-};
 
 }  // namespace
 
@@ -300,7 +352,7 @@ int command_export_tiled(const arguments& args) {
     std::vector<std::vector<bool>> kept(61, std::vector<bool>(grid_cells, false));
     bool refused = false;
     for (int32_t level = 1; level <= 60; ++level) {
-        for (const std::string& problem : level_page_problems(level, level)) {
+        for (const std::string& problem : level_page_problems(level, level, tiled_cell_place)) {
             if (!keep) {
                 report(levels_path + ": " + problem);
                 refused = true;
@@ -319,30 +371,51 @@ int command_export_tiled(const arguments& args) {
         return exit_problem;
     }
 
-    std::array<bool, tile_count> drawable = {};
-    const picture sheet = draw_tile_sheet(*mode, drawable);
-    std::vector<output_file> outputs;
-    outputs.push_back({tiled_project_name, project_text});
-    outputs.push_back({tiled_tileset_name, tileset_text(*mode, values, drawable)});
-    outputs.push_back({tiled_tileset_image_name, ""});
+    // The tiles: A..P, then each other value the maps show, in rising order.
+    std::vector<int32_t> tile_values;
+    std::array<int32_t, 64> gid_of = {};
+    std::array<bool, 64> used = {};
     for (int32_t level = 1; level <= 60; ++level) {
-        outputs.push_back(
-            {tiled_map_name(level), map_text(level, values, kept[static_cast<size_t>(level)])});
+        for (int32_t i = 0; i < grid_cells; ++i) {
+            const int16_t v =
+                values[value_index(level, i % grid_columns + 1, i / grid_columns + 1)];
+            if (v > key_tiles && editor_draws(v, *mode)) {
+                used[static_cast<size_t>(v)] = true;
+            }
+        }
+    }
+    for (int32_t v = 1; v < 64; ++v) {
+        if (v <= key_tiles || used[static_cast<size_t>(v)]) {
+            tile_values.push_back(v);
+            gid_of[static_cast<size_t>(v)] = static_cast<int32_t>(tile_values.size());
+        }
+    }
+    std::vector<bool> drawable;
+    const picture sheet = draw_tile_sheet(*mode, tile_values, drawable);
+    std::vector<uint8_t> png;
+    if (!encode_png(sheet, 1, png)) {
+        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
+        return exit_problem;
+    }
+    std::vector<project_file> outputs;
+    outputs.push_back({tiled_project_name, project_text});
+    outputs.push_back({tiled_session_name, session_text()});
+    outputs.push_back({tiled_tileset_name, tileset_text(*mode, values, tile_values, drawable)});
+    outputs.push_back({tiled_tileset_image_name, std::string(png.begin(), png.end())});
+    for (int32_t level = 1; level <= 60; ++level) {
+        outputs.push_back({tiled_map_name(level),
+                           map_text(level, values, kept[static_cast<size_t>(level)], gid_of)});
     }
 
     struct stat st = {};
-    if (::stat(output.c_str(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(output.c_str(), 0777) != 0) {
-            report("cannot make the directory " + output + ": " + std::strerror(errno));
-            return exit_problem;
-        }
-    } else if (!S_ISDIR(st.st_mode)) {
+    if (::stat(output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         report(output + " is not a directory");
         return exit_problem;
-    } else if (!force) {
+    }
+    if (!force) {
         std::string first;
         int32_t count = 0;
-        for (const output_file& f : outputs) {
+        for (const project_file& f : outputs) {
             if (::lstat((output + "/" + f.name).c_str(), &st) == 0 && count++ == 0) {
                 first = f.name;
             }
@@ -355,20 +428,22 @@ int command_export_tiled(const arguments& args) {
             return exit_problem;
         }
     }
-
-    std::vector<uint8_t> png;
-    if (!encode_png(sheet, 1, png)) {
-        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
+    if (const std::string failure = write_project(output, outputs); !failure.empty()) {
+        report(failure);
+        report("nothing written: " + output + " is as it was");
         return exit_problem;
     }
-    for (const output_file& f : outputs) {
-        const std::string& content = f.text.empty() ? std::string(png.begin(), png.end()) : f.text;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-        if (const std::string failure =
-                write_output(output + "/" + f.name, bytes, 0, bytes, content.size());
-            !failure.empty()) {
-            report(failure);
-            return exit_problem;
+    // Maps saved under another format stay; import-tiled would refuse two maps for a level.
+    for (int32_t level = 1; level <= 60; ++level) {
+        const std::string base = output + "/" + tiled_map_name(level);
+        for (const char* other : {".tmj", ".json"}) {
+            const std::string path = base.substr(0, base.size() - 4) + other;
+            if (::lstat(path.c_str(), &st) == 0) {
+                report("note: " + path +
+                       " is still there; import-tiled refuses two maps for "
+                       "level " +
+                       std::to_string(level) + " (remove it)");
+            }
         }
     }
     return exit_good;

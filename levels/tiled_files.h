@@ -1,10 +1,12 @@
 // The level set as a Tiled project: the names of its files, the tiles' values, and reading one
-// level map back (the XML of the map and of its tilesets, the layer in any of Tiled's encodings).
+// level map back (the XML or JSON of the map and of its tilesets, the layer in any of Tiled's
+// encodings).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,28 +15,50 @@
 
 namespace levels {
 
-// The files of an exported project, all in one directory.
+// The files of an exported project, all in one directory. Tiled keeps the project's session (the
+// zoom of each map, the open files) beside the project file, under its name.
 inline constexpr const char* tiled_project_name = "korel.tiled-project";
+inline constexpr const char* tiled_session_name = "korel.tiled-session";
 inline constexpr const char* tiled_tileset_name = "korel-tiles.tsx";
 inline constexpr const char* tiled_tileset_image_name = "korel-tiles.png";
 // "level-01.tmx" ... "level-60.tmx".
 std::string tiled_map_name(int32_t level);
 
-// The tile sheet has 16 tiles to a row: tile id k shows image slot k + 1, so that the first row
-// holds the key tiles A..P and a map's tile number (gid, the tileset starting at 1) is the cell
-// value. Slot 0 is never drawn; the last place, tile id 63, is the empty cell (a black box).
-inline constexpr int32_t tile_sheet_columns = 16;
-inline constexpr int32_t tile_sheet_rows = 4;
-inline constexpr int32_t tile_count = tile_sheet_columns * tile_sheet_rows;
-inline constexpr int32_t empty_tile_id = tile_count - 1;
+// One file of the project and its bytes.
+struct project_file {
+    std::string name;
+    std::string content;
+};
+// Writes the files into `directory` (made when it is missing) through a new folder beside it:
+// each file replaces what held its name there (a link is replaced, never followed), and when
+// anything fails the directory is left as it was. Returns an empty string or the message.
+std::string write_project(const std::string& directory, const std::vector<project_file>& files);
+
+// The formats Tiled saves a map in: its XML (.tmx) and its JSON (.tmj, or .json).
+enum class map_format { xml, json };
+// The format a file name's extension names (case ignored); nothing for other names.
+std::optional<map_format> map_format_of(const std::string& name);
+// The level a map's file name gives: "level-NN" with NN 01..60 and a map extension; 0 for any
+// other name.
+int32_t level_of_map_name(const std::string& name);
+
+// The tileset holds the key tiles A..P as tile ids 0..15, then one tile for each other value the
+// levels use (17..63, in rising order), so a map's tile number (gid, the tileset starting at 1) is
+// the cell value for A..P. The tiles lie in one row of the tile sheet; Tiled wraps them in its
+// tileset view. An empty cell is an empty place in the layer (Tiled's eraser).
+inline constexpr int32_t key_tiles = 16;
 inline constexpr int32_t cell_pixels = 16;
 inline constexpr int32_t grid_columns = 16;
 inline constexpr int32_t grid_rows = 12;
 inline constexpr int32_t grid_cells = grid_columns * grid_rows;
 
-// The value a tile id stands for, and its "key" property: A..P, 17..63, "." for the empty cell.
-int32_t value_of_tile_id(int32_t id);
-std::string key_of_tile_id(int32_t id);
+// Where a cell is, for messages: the level, the editor's column and row (1..16, 1..12, the outer
+// ring included) and the place Tiled's status bar shows, x = column - 1, y = row - 1.
+std::string tiled_cell_place(int32_t level, int32_t column, int32_t row);
+
+// The "key" property of the tile for `value`: A..P, 17..63 ("." in older exports, for the empty
+// cell).
+std::string key_of_value(int32_t value);
 // The value a "key" property names; nothing for any other text.
 std::optional<int32_t> value_of_key(const std::string& key);
 
@@ -70,19 +94,35 @@ struct level_map {
     std::string undrawable;
 };
 
-// Gives the text of the tileset file that a map names (`source` as written in the map), or
-// returns the reason it cannot.
-using tileset_loader = std::function<std::string(const std::string& source, std::string& text)>;
+// A tileset as the levels see it: the value and drawability of each tile id that has a key, and
+// the tileset's "level 0" property.
+struct tile_info {
+    int32_t value = 0;
+    bool drawable = true;
+};
+struct tileset_tiles {
+    std::map<uint32_t, tile_info> tiles;
+    std::string level_0;
+};
+// Reads a tileset file (Tiled's XML, or its JSON when the text starts with '{'). Returns an
+// empty string or the problem.
+std::string read_tileset(const std::string& text, tileset_tiles& tiles);
 
-// Reads the XML of one level map. Returns the problems found (empty when `map` is filled):
-// one for a map that is no level map, one per cell for cells that are not KOREL tiles.
-std::vector<std::string> read_level_map(const std::string& map_text, const tileset_loader& load,
-                                        level_map& map);
+// Gives the tileset that a map names (`source` as written in the map), read once however many
+// maps name it, or returns the reason it cannot.
+using tileset_loader =
+    std::function<std::string(const std::string& source, const tileset_tiles*& tiles)>;
+// A level map names one tileset; more than this many references are refused unread.
+inline constexpr size_t tileset_reference_limit = 16;
 
-// The property `name` of a tileset file's XML, empty when it has none. Returns an empty string
-// or the problem.
-std::string read_tileset_property(const std::string& tileset_text, const std::string& name,
-                                  std::string& value);
+// Reads one level map of `level` (1..60, for the messages). Returns the problems found (empty
+// when `map` is filled): one for a map that is no level map, one per cell for cells that are not
+// KOREL tiles.
+std::vector<std::string> read_level_map(const std::string& map_text, map_format format,
+                                        int32_t level, const tileset_loader& load, level_map& map);
+
+// Whether a JSON text is one of Tiled's maps (its "type" is "map").
+bool is_json_map(const std::string& text);
 
 // The largest map or tileset file read; a level map is a few kilobytes.
 inline constexpr size_t tiled_file_limit = 1 << 20;

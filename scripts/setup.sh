@@ -6,12 +6,12 @@
 KOREL_RUN_PACKAGES=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
-    libpng-dev libpugixml-dev zlib1g-dev
+    libpng-dev libpugixml-dev zlib1g-dev nlohmann-json3-dev
     zenity x11-utils
 )
 # What the tests, benchmarks, fuzzing and the format check need on top.
 KOREL_TEST_PACKAGES=(
-    libxtst-dev xvfb xauth
+    libxtst-dev xvfb xauth openbox
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-15
     tiled

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,21 +39,27 @@ tiled.registerMapFormat("korel-zlib", {name: "zlib", extension: "new",
                                        write: resave(TileMap.Base64Zlib)});
 tiled.registerMapFormat("korel-gzip", {name: "gzip", extension: "new",
                                        write: resave(TileMap.Base64Gzip)});
-// Three cells painted (one of them erased), one region of 4 x 2 cells filled with water (I).
-tiled.registerMapFormat("korel-paint", {name: "paint", extension: "new",
-    write: function(map, fileName) {
+// Four cells painted (one of them erased, one on the outer ring), one region of 4 x 2 cells filled with water (I);
+// written as Tiled's XML or as its JSON.
+function paint(format) {
+    return function(map, fileName) {
         var copy = tiled.mapFormat("tmx").read(fileName.replace(/\.new$/, ""));
         var tiles = copy.tilesets[0];
         var edit = copy.layerAt(0).edit();
         edit.setTile(1, 1, tiles.tile(5));
         edit.setTile(4, 6, tiles.tile(0));
         edit.setTile(14, 10, null);
+        edit.setTile(0, 5, tiles.tile(1));
         for (var x = 2; x < 6; ++x)
             for (var y = 3; y < 5; ++y)
                 edit.setTile(x, y, tiles.tile(8));
         edit.apply();
-        return tiled.mapFormat("tmx").write(copy, fileName);
-    }});
+        return tiled.mapFormat(format).write(copy, fileName);
+    };
+}
+tiled.registerMapFormat("korel-paint", {name: "paint", extension: "new", write: paint("tmx")});
+tiled.registerMapFormat("korel-paint-json", {name: "paint as JSON", extension: "new",
+                                             write: paint("json")});
 )";
 
 // A Tiled program (tiled, tmxrasterizer) without a display, with a home of its own that holds
@@ -71,15 +78,16 @@ int run_tiled(const fs::path& home, const std::string& arguments) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// Re-saves `map` in place with one of the formats above.
-bool resave_with_tiled(const fs::path& home, const fs::path& map, const std::string& format) {
+// Re-saves `map` with one of the formats above, in place or as `as`.
+bool resave_with_tiled(const fs::path& home, const fs::path& map, const std::string& format,
+                       const fs::path& as = {}) {
     const fs::path target = map.string() + ".new";
     if (run_tiled(home, "tiled --export-map " + format + " " + quoted(map.string()) + " " +
                             quoted(target.string())) != 0 ||
         !fs::exists(target)) {
         return false;
     }
-    fs::rename(target, map);
+    fs::rename(target, as.empty() ? map : as);
     return true;
 }
 
@@ -140,8 +148,9 @@ void replace_layer(const fs::path& path, const std::string& data_element) {
 
 class TiledBridge : public SampleFiles {
    protected:
-    // The sample levels with values the editor keeps but never shows, and two cells it cannot
-    // draw (level 3, column 5, row 7 and level 60, column 16, row 12).
+    // The sample levels with values the editor keeps but never shows, two cells it cannot draw
+    // (level 3, column 5, row 7 and level 60, column 16, row 12) and two that show images beyond
+    // the keys (40 and 17).
     void write_awkward_levels(const std::string& name) {
         bytes lev = read_bytes(at("Korel.lev"));
         set_value(lev, 0, 0, 0, -32768);
@@ -150,45 +159,69 @@ class TiledBridge : public SampleFiles {
         set_value(lev, 4, 5, 0, -2);
         set_value(lev, 3, 5, 7, 99);
         set_value(lev, 60, 16, 12, -1);
+        set_value(lev, 2, 3, 3, 40);
+        set_value(lev, 59, 8, 8, 17);
         write_bytes(at(name), lev);
     }
     fs::path home() const { return dir / "home"; }
 };
+// The tests that run Tiled's own programs (CTest label `tiled`).
+using TiledPrograms = TiledBridge;
 
-TEST_F(TiledBridge, tmxrasterizer_draws_every_exported_level_as_render_does_in_both_modes) {
+TEST_F(TiledPrograms, tmxrasterizer_draws_every_exported_level_as_render_does_in_both_modes) {
+    write_awkward_levels("awkward.lev");
+    // Tiled's picture of level `level` against render's, both at `scale`: the number of pixels
+    // that differ, or -1 when a picture is missing.
+    const auto unlike = [&](const std::string& levels, const char* sheet, int32_t level,
+                            int32_t scale, const std::string& options) {
+        char map[32] = {};
+        std::snprintf(map, sizeof map, "project/level-%02d.tmx", level);
+        EXPECT_EQ(run_tiled(home(), "tmxrasterizer --scale " + std::to_string(scale) + " " +
+                                        options + " " + quoted(at(map).string()) + " " +
+                                        quoted(at("tiled.png").string())),
+                  0)
+            << read_text(home() / "tiled.log");
+        EXPECT_EQ(tool({"render", levels, sheet, "--level", std::to_string(level), "--scale",
+                        std::to_string(scale), "-o", "render.png"})
+                      .status,
+                  0);
+        const png_picture tiled = read_png_with_alpha(at("tiled.png"));
+        const png_picture render = read_png(at("render.png"));
+        if (tiled.width != 256 * scale || tiled.height != 192 * scale ||
+            render.pixels.size() != tiled.pixels.size()) {
+            return -1;
+        }
+        int32_t count = 0;
+        for (size_t i = 0; i < render.pixels.size(); ++i) {
+            // An empty cell is transparent, over the map's black background.
+            const uint32_t p = tiled.pixels[i];
+            const uint32_t seen = (p >> 24) == 0 ? 0xFF000000u : p;
+            count += (p >> 24) != 0 && (p >> 24) != 0xFF ? 1 : seen != render.pixels[i];
+        }
+        return count;
+    };
     for (const char* sheet : {"Korel.c04", "Korel.e16"}) {
         SCOPED_TRACE(sheet);
-        const tool_run r = tool({"export-tiled", "Korel.lev", sheet, "-o", "project", "--force"});
+        tool_run r = tool({"export-tiled", "Korel.lev", sheet, "-o", "project", "--force"});
         ASSERT_EQ(r.status, 0) << r.err;
         for (int32_t level = 1; level <= 60; ++level) {
             SCOPED_TRACE(level);
-            char map[32] = {};
-            std::snprintf(map, sizeof map, "project/level-%02d.tmx", level);
-            ASSERT_EQ(run_tiled(home(), "tmxrasterizer " + quoted(at(map).string()) + " " +
-                                            quoted(at("tiled.png").string())),
-                      0)
-                << read_text(home() / "tiled.log");
-            ASSERT_EQ(tool({"render", "Korel.lev", sheet, "--level", std::to_string(level), "-o",
-                            "render.png"})
-                          .status,
-                      0);
-            const png_picture tiled = read_png_with_alpha(at("tiled.png"));
-            const png_picture render = read_png(at("render.png"));
-            ASSERT_EQ(tiled.width, 256);
-            ASSERT_EQ(tiled.height, 192);
-            int32_t unlike = 0;
-            for (size_t i = 0; i < render.pixels.size(); ++i) {
-                // An empty cell is transparent, over the map's black background.
-                const uint32_t p = tiled.pixels[i];
-                const uint32_t seen = (p >> 24) == 0 ? 0xFF000000u : p;
-                unlike += (p >> 24) != 0 && (p >> 24) != 0xFF ? 1 : seen != render.pixels[i];
-            }
-            EXPECT_EQ(unlike, 0);
+            EXPECT_EQ(unlike("Korel.lev", sheet, level, 1, ""), 0);
         }
+        // The picture of the walk-through: at twice the size only without smoothing.
+        EXPECT_EQ(unlike("Korel.lev", sheet, 7, 2, "--no-smoothing"), 0);
+        EXPECT_GT(unlike("Korel.lev", sheet, 7, 2, ""), 0);
+
+        // Levels that show images beyond the keys, drawn from the tiles after P.
+        r = tool({"export-tiled", "awkward.lev", sheet, "--keep-undrawable", "-o", "project",
+                  "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(unlike("awkward.lev", sheet, 2, 1, ""), 0);
+        EXPECT_EQ(unlike("awkward.lev", sheet, 59, 1, ""), 0);
     }
 }
 
-TEST_F(TiledBridge, maps_resaved_by_tiled_in_every_layer_format_import_to_the_same_file) {
+TEST_F(TiledPrograms, maps_resaved_by_tiled_in_every_layer_format_import_to_the_same_file) {
     write_awkward_levels("awkward.lev");
     tool_run r =
         tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "--output=project"});
@@ -224,23 +257,14 @@ TEST_F(TiledBridge, maps_resaved_by_tiled_in_every_layer_format_import_to_the_sa
     EXPECT_EQ(r.out, std::string(original.begin(), original.end()));
 }
 
-TEST_F(TiledBridge, a_map_painted_in_tiled_imports_to_exactly_the_painted_cells) {
+TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cells_in_xml_or_json) {
     write_awkward_levels("awkward.lev");
-    ASSERT_EQ(
-        tool({"export-tiled", "awkward.lev", "Korel.c04", "--keep-undrawable", "-o", "project"})
-            .status,
-        0);
-    ASSERT_TRUE(resave_with_tiled(home(), at("project/level-03.tmx"), "korel-paint"))
-        << read_text(home() / "tiled.log");
-    const tool_run r = tool({"import-tiled", "project", "-o", "painted.lev"});
-    ASSERT_EQ(r.status, 0) << r.err;
-
     // The cells the script paints, in the order diff lists them; the kept value 99 at column 5,
     // row 7 is painted over with A.
     const levels::level_array before =
         levels::levels_from_data(read_bytes(at("awkward.lev")).data() + 7);
     std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> painted = {
-        {{2, 2}, 6}, {{5, 7}, 1}, {{15, 11}, 0}};
+        {{2, 2}, 6}, {{5, 7}, 1}, {{15, 11}, 0}, {{1, 6}, 2}};
     for (int32_t column = 3; column <= 6; ++column) {
         for (int32_t row = 4; row <= 5; ++row) {
             painted.push_back({{column, row}, 9});
@@ -250,18 +274,55 @@ TEST_F(TiledBridge, a_map_painted_in_tiled_imports_to_exactly_the_painted_cells)
         return std::pair(a.first.second, a.first.first) < std::pair(b.first.second, b.first.first);
     });
     std::string expected;
+    int32_t changed = 0;
     for (const auto& [place, value] : painted) {
         const int16_t old = before[levels::value_index(3, place.first, place.second)];
         if (old != value) {
+            ++changed;
             expected += "level 3, column " + std::to_string(place.first) + ", row " +
                         std::to_string(place.second) + ": " + levels::cell_spelling(old) + " -> " +
                         levels::cell_spelling(value) + "\n";
         }
     }
     ASSERT_NE(expected.find("[99] -> A"), std::string::npos);
-    const tool_run d = tool({"diff", "awkward.lev", "painted.lev"});
-    EXPECT_EQ(d.status, 1);
-    EXPECT_EQ(d.out, expected);
+    const std::string ring = "level 3, column 1, row 6 (Tiled x 0, y 5): " +
+                             levels::cell_spelling(before[levels::value_index(3, 1, 6)]) +
+                             " -> B (the outer ring, which the editor shows but does not edit)";
+
+    for (const char* format : {"korel-paint", "korel-paint-json"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(at("project"));
+        ASSERT_EQ(
+            tool({"export-tiled", "awkward.lev", "Korel.c04", "--keep-undrawable", "-o", "project"})
+                .status,
+            0);
+        // Saved as JSON, the map becomes level-03.tmj and the XML one goes.
+        const bool json = std::string(format) == "korel-paint-json";
+        const fs::path map = at(json ? "project/level-03.tmj" : "project/level-03.tmx");
+        ASSERT_TRUE(resave_with_tiled(home(), at("project/level-03.tmx"), format, map))
+            << read_text(home() / "tiled.log");
+        if (json) {
+            ASSERT_EQ(read_text(map).substr(0, 1), "{");
+            fs::remove(at("project/level-03.tmx"));
+        }
+        fs::copy_file(at("awkward.lev"), at("painted.lev"), fs::copy_options::overwrite_existing);
+        tool_run r = tool({"import-tiled", "project", "-o", "painted.lev"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "korel-levels: note: " + map.filename().string().insert(0, "project/") + ": " +
+                      ring + "\nkorel-levels: wrote painted.lev: " + std::to_string(changed) +
+                      " cells changed in 1 level: level 3 (" + std::to_string(changed) + ")\n");
+        const tool_run d = tool({"diff", "awkward.lev", "painted.lev"});
+        EXPECT_EQ(d.status, 1);
+        EXPECT_EQ(d.out, expected);
+
+        // Again onto the same file: nothing changes, and --quiet says nothing at all.
+        r = tool({"import-tiled", "project", "-o", "painted.lev"});
+        EXPECT_EQ(r.err, "korel-levels: wrote painted.lev: no cell changed\n");
+        r = tool({"import-tiled", "project", "-o", "painted.lev", "--quiet"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_written) {
@@ -295,10 +356,10 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
          [](const fs::path& p) {
              replace_in(p / "level-01.tmx", "\n1,1,1,", "\n65,2147483649,1,");
          },
-         "p/level-01.tmx: column 1, row 1: tile 65 is not a KOREL tile (it has no key)\n"
-         "korel-levels: p/level-01.tmx: column 2, row 1: the tile is flipped or rotated; the "
-         "editor draws "
-         "tiles only as they are\n"},
+         "p/level-01.tmx: level 1, column 1, row 1 (Tiled x 0, y 0): tile 65 is not a KOREL "
+         "tile (it has no key)\n"
+         "korel-levels: p/level-01.tmx: level 1, column 2, row 1 (Tiled x 1, y 0): the tile is "
+         "flipped or rotated; the editor draws tiles only as they are\n"},
         {"a truncated map",
          [](const fs::path& p) {
              const std::string text = read_text(p / "level-07.tmx");
@@ -335,7 +396,8 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
                         "<property name=\"drawable\" type=\"bool\" value=\"false\"/>"
                         "<property name=\"key\" value=\"A\"");
          },
-         "p/level-01.tmx: column 1, row 1: tile A has no image the editor can draw\n"},
+         "p/level-01.tmx: level 1, column 1, row 1 (Tiled x 0, y 0): tile A has no image the "
+         "editor can draw\n"},
         {"a map that is a FIFO",
          [](const fs::path& p) {
              fs::remove(p / "level-12.tmx");
@@ -345,7 +407,70 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
         {"a missing map", [](const fs::path& p) { fs::remove(p / "level-60.tmx"); },
          "p/level-60.tmx: cannot open: No such file or directory\n"},
         {"a missing tileset", [](const fs::path& p) { fs::remove(p / "korel-tiles.tsx"); },
-         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory\n"},
+         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory (and "
+         "59 more maps name it)\n"},
+        {"a tile layer inside a group",
+         [](const fs::path& p) {
+             replace_in(p / "level-13.tmx", "<layer ", "<group id=\"5\" name=\"walls\"><layer ");
+             replace_in(p / "level-13.tmx", "</layer>", "</layer></group>");
+         },
+         "p/level-13.tmx: keeps its tile layer \"Level 13\" inside the group layer \"walls\"; a "
+         "level map has its one tile layer at the top (move the layer out of the group and delete "
+         "the group)\n"},
+        {"tile numbers starting at 0",
+         [](const fs::path& p) {
+             replace_in(p / "level-14.tmx", "firstgid=\"1\"", "firstgid=\"0\"");
+         },
+         "p/level-14.tmx: tileset korel-tiles.tsx: has the first tile number (firstgid) \"0\"; "
+         "tile numbers start at 1\n"},
+        {"a tileset outside the project",
+         [&](const fs::path& p) {
+             fs::copy_file(p / "korel-tiles.tsx", at("elsewhere.tsx"),
+                           fs::copy_options::overwrite_existing);
+             replace_in(p / "level-15.tmx", "source=\"korel-tiles.tsx\"",
+                        "source=\"../elsewhere.tsx\"");
+             replace_in(p / "level-16.tmx", "source=\"korel-tiles.tsx\"",
+                        "source=\"" + at("elsewhere.tsx").string() + "\"");
+             fs::create_symlink(at("elsewhere.tsx"), p / "linked.tsx");
+             replace_in(p / "level-17.tmx", "source=\"korel-tiles.tsx\"", "source=\"linked.tsx\"");
+         },
+         "p/level-15.tmx: tileset ../elsewhere.tsx: lies outside the project's folder (at " +
+             fs::canonical(at("")).string() +
+             "/elsewhere.tsx); keep the tileset in the folder export-tiled wrote\n"
+             "korel-levels: p/level-16.tmx: tileset " +
+             at("elsewhere.tsx").string() + ": lies outside the project's folder (at " +
+             fs::canonical(at("")).string() +
+             "/elsewhere.tsx); keep the tileset in the folder export-tiled wrote\n"
+             "korel-levels: p/level-17.tmx: tileset linked.tsx: lies outside the project's "
+             "folder (at " +
+             fs::canonical(at("")).string() +
+             "/elsewhere.tsx); keep the tileset in the folder export-tiled wrote\n"},
+        {"a map naming its tileset a thousand times",
+         [](const fs::path& p) {
+             std::string many;
+             for (int32_t i = 0; i < 1000; ++i) {
+                 many += "<tileset firstgid=\"" + std::to_string(1 + 64 * i) +
+                         "\" source=\"korel-tiles.tsx\"/>";
+             }
+             replace_in(p / "level-18.tmx", "<layer ", many + "<layer ");
+         },
+         "p/level-18.tmx: names 1001 tilesets; a level map uses korel-tiles.tsx (at most 16 "
+         "tilesets are read)\n"},
+        {"a map that is no level's",
+         [](const fs::path& p) { fs::copy_file(p / "level-19.tmx", p / "level-19 copy.tmx"); },
+         "p/level-19 copy.tmx: a map that is no level's; import-tiled reads level-01 ... "
+         "level-60 (.tmx or .tmj) only (save it as level-NN in this folder to import it, or move "
+         "it away)\n"},
+        {"two maps for one level",
+         [](const fs::path& p) { fs::copy_file(p / "level-20.tmx", p / "level-20.tmj"); },
+         "level 20 has 2 maps, p/level-20.tmj and p/level-20.tmx; remove all but one, or give "
+         "--prefer-newer to take the one saved last\n"},
+        {"a JSON map that is damaged",
+         [](const fs::path& p) {
+             fs::remove(p / "level-21.tmx");
+             write_text(p / "level-21.tmj", "{\"type\": \"map\", \"width\": 16,");
+         },
+         "p/level-21.tmj: not a complete JSON file ("},
     };
     const bytes kept = {0xFD, 1, 2, 3};
     for (const fault& f : faults) {
@@ -367,10 +492,10 @@ TEST_F(TiledBridge, export_refuses_cells_it_cannot_draw_and_files_it_would_repla
     tool_run r = tool({"export-tiled", "awkward.lev", "Korel.e16", "-o", "project"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "korel-levels: awkward.lev: level 3, column 5, row 7: value 99 cannot be drawn "
-              "(0..63)\n"
-              "korel-levels: awkward.lev: level 60, column 16, row 12: value -1 cannot be drawn "
-              "(0..63)\n"
+              "korel-levels: awkward.lev: level 3, column 5, row 7 (Tiled x 4, y 6): value 99 "
+              "cannot be drawn (0..63)\n"
+              "korel-levels: awkward.lev: level 60, column 16, row 12 (Tiled x 15, y 11): value -1 "
+              "cannot be drawn (0..63)\n"
               "korel-levels: nothing written: the editor cannot draw these cells (give "
               "--keep-undrawable to keep their values in a map property)\n");
     EXPECT_FALSE(fs::exists(at("project")));
@@ -384,7 +509,7 @@ TEST_F(TiledBridge, export_refuses_cells_it_cannot_draw_and_files_it_would_repla
     r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "korel-levels: project already holds korel.tiled-project and 62 more of the "
+              "korel-levels: project already holds korel.tiled-project and 63 more of the "
               "project's files; nothing written (give --force to replace them)\n");
     EXPECT_EQ(read_text(at("project/level-01.tmx")), "edited in Tiled");
     EXPECT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"}).status,
@@ -399,6 +524,150 @@ TEST_F(TiledBridge, export_refuses_cells_it_cannot_draw_and_files_it_would_repla
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("short.lev: not a whole level file"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(at("other")));
+}
+
+TEST_F(TiledBridge, the_tileset_holds_the_keys_and_the_values_the_levels_use_in_one_row) {
+    write_awkward_levels("awkward.lev");
+    ASSERT_EQ(
+        tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project"})
+            .status,
+        0);
+    // A..P, then 17 and 40; 99 and -1 are kept in map properties, not tiles.
+    const std::string tileset = read_text(at("project/korel-tiles.tsx"));
+    EXPECT_NE(tileset.find("tilecount=\"18\" columns=\"18\""), std::string::npos);
+    EXPECT_NE(tileset.find("<image source=\"korel-tiles.png\" width=\"288\" height=\"16\""),
+              std::string::npos);
+    EXPECT_NE(tileset.find("<tile id=\"0\" type=\"A\">"), std::string::npos);
+    EXPECT_NE(tileset.find("<tile id=\"15\" type=\"P\">"), std::string::npos);
+    EXPECT_NE(tileset.find("<tile id=\"17\" type=\"40\">\n  <properties>\n   <property "
+                           "name=\"key\" value=\"40\""),
+              std::string::npos);
+    EXPECT_EQ(tileset.find("<tile id=\"18\""), std::string::npos);
+    const png_picture sheet = read_png(at("project/korel-tiles.png"));
+    EXPECT_EQ(sheet.width, 288);
+    EXPECT_EQ(sheet.height, 16);
+    EXPECT_NE(read_text(at("project/level-02.tmx")).find(",18,"), std::string::npos);
+
+    // The session opens every map zoomed in.
+    const std::string session = read_text(at("project/korel.tiled-session"));
+    EXPECT_NE(session.find("\"level-60.tmx\": {\n            \"scale\": 3"), std::string::npos)
+        << session;
+
+    // A project exported before, with a tile for every value 1..63 and a black one for the
+    // empty cell, still imports: the keys say what each tile is.
+    std::string old =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" "
+        "name=\"KOREL tiles\" tilewidth=\"16\" tileheight=\"16\" "
+        "tilecount=\"64\" columns=\"16\">";
+    old += tileset.substr(tileset.find("<properties>"),
+                          tileset.find("</properties>") + 13 - tileset.find("<properties>"));
+    old += "<image source=\"korel-tiles.png\" width=\"256\" height=\"64\"/>";
+    for (int32_t id = 0; id < 64; ++id) {
+        old += "<tile id=\"" + std::to_string(id) +
+               "\"><properties><property name=\"key\" value=\"" +
+               (id == 63 ? std::string(".") : levels::cell_spelling(id + 1)) +
+               "\"/></properties></tile>";
+    }
+    write_text(at("project/korel-tiles.tsx"), old + "</tileset>\n");
+    replace_in(at("project/level-02.tmx"), ",18,", ",40,");
+    replace_in(at("project/level-01.tmx"), "\n1,", "\n64,");
+    bytes expected = read_bytes(at("awkward.lev"));
+    set_value(expected, 1, 1, 1, 0);
+    const tool_run r = tool({"import-tiled", "project", "-o", "old.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_bytes(at("old.lev")), expected);
+}
+
+TEST_F(TiledBridge, edits_to_values_the_editor_never_shows_are_imported_and_listed) {
+    write_awkward_levels("awkward.lev");
+    ASSERT_EQ(
+        tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project"})
+            .status,
+        0);
+    replace_in(at("project/level-04.tmx"), "column 0 row 3: 999", "column 0 row 3: 5");
+    replace_in(at("project/korel-tiles.tsx"), "column 7 row 9: 12", "column 7 row 9: 13");
+    fs::copy_file(at("awkward.lev"), at("out.lev"));
+    const tool_run r = tool({"import-tiled", "project", "-o", "out.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korel-levels: note: project/korel-tiles.tsx: level 0, column 7, row 9: L -> M "
+              "(property \"level 0\"; the editor never shows level 0)\n"
+              "korel-levels: note: project/level-04.tmx: level 4, column 0, row 3: [999] -> E "
+              "(property \"hidden\"; the editor keeps column 0 and row 0 but never shows them)\n"
+              "korel-levels: wrote out.lev: 2 cells changed in 2 levels: level 0 (1), level 4 "
+              "(1)\n");
+}
+
+TEST_F(TiledBridge, export_replaces_planted_links_and_a_failed_export_leaves_the_folder_as_it_was) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    // A link planted under an output name is replaced; what it leads to stays untouched.
+    write_text(at("victim"), "precious");
+    fs::remove(at("project/level-05.tmx"));
+    fs::create_symlink(at("victim"), at("project/level-05.tmx"));
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"}).status,
+              0);
+    EXPECT_EQ(read_text(at("victim")), "precious");
+    EXPECT_FALSE(fs::is_symlink(at("project/level-05.tmx")));
+    EXPECT_NE(read_text(at("project/level-05.tmx")).find("<map "), std::string::npos);
+    // A map saved as JSON since stays, and the export says that the import will refuse it.
+    write_text(at("project/level-06.tmj"), "{}");
+    tool_run r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "korel-levels: note: project/level-06.tmj is still there; import-tiled refuses two "
+              "maps for level 6 (remove it)\n");
+    fs::remove(at("project/level-06.tmj"));
+
+    // An output name held by a folder: the export fails and every old file is back.
+    write_text(at("project/level-01.tmx"), "edited in Tiled");
+    fs::remove(at("project/level-40.tmx"));
+    fs::create_directories(at("project/level-40.tmx/inside"));
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(at("project"))) {
+        if (entry.is_regular_file()) {
+            before[entry.path().filename()] = read_text(entry.path());
+        }
+    }
+    write_awkward_levels("awkward.lev");
+    r = tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project",
+              "--force"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("korel-levels: project/level-40.tmx: cannot write: "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("korel-levels: nothing written: project is as it was\n"),
+              std::string::npos);
+    std::map<std::string, std::string> after;
+    for (const auto& entry : fs::directory_iterator(at("project"))) {
+        if (entry.is_regular_file()) {
+            after[entry.path().filename()] = read_text(entry.path());
+        }
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after["level-01.tmx"], "edited in Tiled");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+TEST_F(TiledBridge, a_map_is_read_in_the_format_its_text_is_in_whatever_its_extension) {
+    // Tiled writes the format of the file type chosen in its dialog under the name typed.
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    fs::rename(at("project/level-04.tmx"), at("project/level-04.tmj"));
+    const tool_run r = tool({"import-tiled", "project", "-o", "back.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_bytes(at("back.lev")), read_bytes(at("Korel.lev")));
+}
+
+TEST_F(TiledBridge, a_folder_that_is_no_exported_project_gets_one_line) {
+    fs::create_directories(at("photos"));
+    write_text(at("photos/notes.json"), "{\"type\": \"notes\"}");
+    const tool_run r = tool({"import-tiled", "photos", "-o", "out.lev"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korel-levels: photos: holds no level maps (level-01.tmx ... level-60.tmx); not a "
+              "project that export-tiled wrote\n");
+    EXPECT_FALSE(fs::exists(at("out.lev")));
 }
 
 }  // namespace
