@@ -4,9 +4,11 @@
 #include <cstring>
 #include <iostream>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "levels/commands.h"
+#include "levels/level_file.h"
 #include "runtime/frame/frame.h"
 #include "runtime/memory/memory.h"
 
@@ -26,7 +28,46 @@ bool asks_for(const arguments& args, const char* name, const char* short_name) {
     return false;
 }
 
+// The file in memory that holds standard input once a command has read it, by its name.
+std::string standard_input_path;
+
+// Standard input read whole into a file in memory, so that every reader (the runtime's BLOAD
+// among them) opens it by name as a regular file. Returns its name, or "" with `error` set.
+std::string standard_input_as_file(std::string& error) {
+    if (::isatty(STDIN_FILENO)) {
+        error = "standard input is a terminal: give a file, or redirect it from one";
+        return "";
+    }
+    // Bigger than any file a command reads to its end (a level text, a sheet, a whole memory image
+    // and its header), so nothing a command looks at is cut off.
+    constexpr size_t bound = 32 * 1024 * 1024;
+    bytes content;
+    if (!read_up_to(STDIN_FILENO, bound, content, error)) {
+        error = "standard input: cannot read: " + error;
+        return "";
+    }
+    const int fd = ::memfd_create("korel-levels-stdin", MFD_CLOEXEC);
+    size_t done = 0;
+    while (fd >= 0 && done < content.size()) {
+        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+        if (w <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (fd < 0 || done < content.size()) {
+        error = std::string("standard input: cannot keep it: ") + std::strerror(errno);
+        return "";
+    }
+    // The descriptor stays open for the rest of the run; the name opens it afresh.
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 }  // namespace
+
+std::string shown_name(const std::string& path) {
+    return !standard_input_path.empty() && path == standard_input_path ? "standard input" : path;
+}
 
 bool asks_for_help(const arguments& args) {
     return asks_for(args, "--help", "-h");
@@ -55,6 +96,20 @@ bool parse_arguments(const std::string& command, const arguments& args,
     bool options_done = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "-" && !options_done) {
+            if (!standard_input_path.empty()) {
+                usage_error(command, "'-' (standard input) given twice");
+                return false;
+            }
+            std::string error;
+            standard_input_path = standard_input_as_file(error);
+            if (standard_input_path.empty()) {
+                usage_error(command, error);
+                return false;
+            }
+            parsed.operands.push_back(standard_input_path);
+            continue;
+        }
         if (options_done || a.size() < 2 || a[0] != '-') {
             parsed.operands.push_back(a);
             continue;
@@ -100,7 +155,13 @@ int usage_error(const std::string& command, const std::string& message) {
 }
 
 void report(const std::string& message) {
-    std::cerr << "korel-levels: " << message << "\n";
+    std::string text = message;
+    // Standard input's file in memory is named as what it stands for.
+    for (size_t at = 0; !standard_input_path.empty() &&
+                        (at = text.find(standard_input_path, at)) != std::string::npos;) {
+        text.replace(at, standard_input_path.size(), "standard input");
+    }
+    std::cerr << "korel-levels: " << text << "\n";
 }
 
 bool parse_mode(const std::string& text, int32_t& mode) {
@@ -112,11 +173,39 @@ bool parse_mode(const std::string& text, int32_t& mode) {
 }
 
 std::string cannot_open(const std::string& path, const std::string& reason) {
-    return path + ": cannot open: " + reason;
+    return shown_name(path) + ": cannot open: " + reason;
 }
 
 std::string cannot_write(const std::string& path, const std::string& reason) {
     return path + ": cannot write: " + reason;
+}
+
+bool has_png_extension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
+        return false;
+    }
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return ext == "png";
+}
+
+int check_png_output(const std::string& command, const std::string& output) {
+    if (const int status = check_output(command, output, "FILE.png"); status != exit_good) {
+        return status;
+    }
+    const size_t dot = output.rfind('.');
+    const bool has_extension =
+        output != "-" && dot != std::string::npos && dot + 1 < output.size() &&
+        output.find('/', dot) == std::string::npos && dot > 0 && output[dot - 1] != '/';
+    if (has_extension && !has_png_extension(output)) {
+        return usage_error(command, "'" + output +
+                                        "' is not named .png: this command writes a PNG "
+                                        "picture, whatever the name says");
+    }
+    return exit_good;
 }
 
 int check_output(const std::string& command, const std::string& output, const char* what) {
@@ -165,10 +254,17 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
         }
         return "";
     }
+    errno = 0;
     const int32_t code = save_file_bytes(output.c_str(), header, header_length, data, length);
+    // The save leaves the system's reason of its failure behind.
+    const int reason = errno;
     if (code != 0) {
-        return cannot_write(output,
-                            std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
+        const std::string code_text =
+            std::string(name_of(code)) + ", error " + std::to_string(code);
+        return cannot_write(
+            output, reason != 0
+                        ? std::string(std::strerror(reason)) + " (" + code_text + ")"
+                        : std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
     }
     return "";
 }
