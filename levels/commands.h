@@ -91,7 +91,7 @@ std::string cannot_write(const std::string& path, const std::string& reason);
 // `exit_good` or, after reporting the usage error, `exit_usage`.
 int check_output(const std::string& command, const std::string& output, const char* what);
 // `check_output` for a PNG output, which also refuses a name with an extension other than .png.
-int check_png_output(const std::string& command, const std::string& output);
+int check_png_output(const std::string& command, const std::string& output, const char* what);
 bool has_png_extension(const std::string& path);
 // The command line of a command that reads one operand and writes the level file LEVELS given
 // with -o: `missing` is the usage message when there is not exactly one operand. Returns

@@ -192,8 +192,8 @@ bool has_png_extension(const std::string& path) {
     return ext == "png";
 }
 
-int check_png_output(const std::string& command, const std::string& output) {
-    if (const int status = check_output(command, output, "FILE.png"); status != exit_good) {
+int check_png_output(const std::string& command, const std::string& output, const char* what) {
+    if (const int status = check_output(command, output, what); status != exit_good) {
         return status;
     }
     const size_t dot = output.rfind('.');

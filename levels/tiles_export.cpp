@@ -73,7 +73,8 @@ int command_export_tiles(const arguments& args) {
         }
         scale = *n;
     }
-    if (const int status = check_png_output("export-tiles", output); status != exit_good) {
+    if (const int status = check_png_output("export-tiles", output, "SHEET.png");
+        status != exit_good) {
         return status;
     }
 
