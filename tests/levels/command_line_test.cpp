@@ -126,4 +126,38 @@ TEST_F(CommandLine, a_failed_write_names_the_systems_reason_beside_the_error_cod
               "name, error 64)\n");
 }
 
+// `cmake --install` of the build puts the tool and its manual page, made from its help, under
+// the prefix; the page has a section for every command and groff reads it without a warning.
+TEST_F(CommandLine, the_install_puts_the_tool_and_its_manual_page_under_the_prefix) {
+    const std::filesystem::path build = std::filesystem::path(KOREL_LEVELS_PATH).parent_path();
+    const std::filesystem::path prefix = dir / "prefix";
+    ASSERT_EQ(std::system(("cmake --install " + levels_test::quoted(build.string()) + " --prefix " +
+                           levels_test::quoted(prefix.string()) + " >/dev/null")
+                              .c_str()),
+              0);
+    const tool_run installed = levels_test::run_tool(dir, {"--version"});
+    EXPECT_TRUE(std::filesystem::exists(prefix / "bin" / "korel-levels"));
+    EXPECT_EQ(std::system((levels_test::quoted((prefix / "bin" / "korel-levels").string()) +
+                           " --version | grep -qx " +
+                           levels_test::quoted(installed.out.substr(0, installed.out.size() - 1)))
+                              .c_str()),
+              0);
+    const std::filesystem::path page = prefix / "share" / "man" / "man1" / "korel-levels.1";
+    const std::string text = levels_test::read_text(page);
+    EXPECT_EQ(text.rfind(".TH KOREL\\-LEVELS 1", 0), 0u);
+    for (const char* command :
+         {"check", "render", "dump", "load", "diff", "repair", "export\\-tiled", "import\\-tiled",
+          "export\\-tiles", "import\\-tiles"}) {
+        EXPECT_NE(text.find(std::string(".SS ") + command + "\n"), std::string::npos) << command;
+    }
+    if (std::system("command -v groff >/dev/null") == 0) {
+        const std::string warnings = (dir / "groff.err").string();
+        EXPECT_EQ(std::system(("groff -man -Tutf8 -ww -z " + levels_test::quoted(page.string()) +
+                               " 2>" + levels_test::quoted(warnings))
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(levels_test::read_text(warnings), "");
+    }
+}
+
 }  // namespace
