@@ -107,11 +107,11 @@ int command_export_tiles(const arguments& args) {
     sheet.first_transparent = sheet.palette.size();
     const auto transparent = static_cast<uint8_t>(sheet.palette.size());
     sheet.indices.assign(static_cast<size_t>(art_width) * art_height, transparent);
-    std::string empty_slots;
+    std::vector<int32_t> empty_slots;
     for (int32_t k = 0; k < art_slots; ++k) {
         const std::optional<tile_pixels> pixels = draw_slot(k, mode);
         if (!pixels) {
-            empty_slots += (empty_slots.empty() ? "" : ", ") + std::to_string(k);
+            empty_slots.push_back(k);
             continue;
         }
         const int32_t left = (k % art_columns) * tile_side, top = (k / art_columns) * tile_side;
@@ -124,9 +124,15 @@ int command_export_tiles(const arguments& args) {
     }
     if (!empty_slots.empty()) {
         sheet.palette.push_back(0x000000);
-        report("note: " + name + ": slots " + empty_slots + " hold no 16 x 16 image of mode " +
-               std::to_string(mode) +
-               "; left transparent (import-tiles writes them empty, or keeps --base's bytes)");
+        std::string list;
+        for (const int32_t k : empty_slots) {
+            list += (list.empty() ? "" : ", ") + std::to_string(k);
+        }
+        const bool one = empty_slots.size() == 1;
+        report("note: " + name + (one ? ": slot " : ": slots ") + list +
+               (one ? " holds" : " hold") + " no 16 x 16 image of mode " + std::to_string(mode) +
+               "; left transparent (import-tiles writes " + (one ? "it" : "them") +
+               " empty, or keeps the bytes of --base)");
     }
     std::vector<uint8_t> png;
     if (!encode_indexed_png(sheet, scale, png)) {

@@ -2,6 +2,7 @@
 // the sample sheets and of one the editor's GET wrote, pictures changed with ImageMagick and
 // GIMP (saved as RGB, RGBA and indexed) imported to exactly those pixels and drawn by render,
 // pictures that are refused with the pixels named, and the transparent slots --base keeps.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -90,6 +91,23 @@ TEST_F(TileArt, the_sheet_is_indexed_in_the_modes_colours_and_imports_back_byte_
     const levels::rgba_picture p = decoded(at("sheet.png"));
     EXPECT_EQ(rgb_at(p, 16, 0), 0xAA5500u);
     EXPECT_EQ(rgb_at(p, 16 + 7, 0), 0xAAAAAAu);
+
+    // An empty slot (all zero, as a failed load leaves it) is drawn transparent through one more
+    // palette entry, and comes back empty.
+    bytes empty = read_bytes(at("Korel.e16"));
+    std::fill(empty.begin() + 7 + 132 * 40, empty.begin() + 7 + 132 * 41, 0);
+    write_bytes(at("empty.e16"), empty);
+    const tool_run e = tool({"export-tiles", "empty.e16", "-o", "empty.png"});
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.err,
+              "korel-levels: note: empty.e16: slot 40 holds no 16 x 16 image of mode 7; left "
+              "transparent (import-tiles writes it empty, or keeps the bytes of --base)\n");
+    const levels::rgba_picture t = decoded(at("empty.png"));
+    EXPECT_EQ(t.palette.size(), 17u);
+    EXPECT_EQ(t.palette_alpha.back(), 0);
+    EXPECT_EQ(t.pixels[(2 * 16 * 256 + 8 * 16) * 4 + 3], 0);  // slot 40's corner
+    ASSERT_EQ(tool({"import-tiles", "empty.png", "-o", "back.e16"}).status, 0);
+    EXPECT_EQ(read_bytes(at("back.e16")), empty);
 }
 
 // A sheet whose every byte the editor's own GET wrote: lines in every colour drawn on the page,
@@ -137,8 +155,9 @@ TEST_F(TileArt, a_sheet_the_editors_get_wrote_comes_back_byte_for_byte) {
 }
 
 // Two changes: one pixel of tile A drawn in light red, and a tile of another PNG pasted over
-// slot 20. Every way ImageMagick saves the picture imports to the same file, which holds those
-// pixels and no other change, and render draws them.
+// slot 20. Every way ImageMagick saves the picture (RGB, RGBA, 16-bit RGB, interlaced, 8-bit and
+// 4-bit indexed) imports to the same file, which holds those pixels and no other change, and
+// render draws them.
 TEST_F(TileArt, a_picture_changed_with_imagemagick_imports_to_exactly_those_pixels) {
     ASSERT_EQ(tool({"export-tiles", "Korel.e16", "-o", "sheet.png"}).status, 0);
     ASSERT_TRUE(
@@ -153,8 +172,10 @@ TEST_F(TileArt, a_picture_changed_with_imagemagick_imports_to_exactly_those_pixe
     };
     bytes first;
     for (const saved& s : {saved{"PNG24:", ""}, saved{"PNG32:", ""}, saved{"PNG8:", ""},
+                           saved{"PNG48:", ""}, saved{"PNG24:", "-interlace PNG"},
                            saved{"", "-define png:bit-depth=4 -define png:color-type=3"}}) {
-        const std::string name = std::string("as") + (s.prefix[0] ? s.prefix : "4bit") + ".png";
+        const std::string name = std::string("as") + (s.prefix[0] ? s.prefix : "4bit") +
+                                 (s.extra[0] == '-' && s.prefix[0] ? "-interlaced" : "") + ".png";
         SCOPED_TRACE(name);
         ASSERT_TRUE(convert(std::string("changed.png ") + s.extra + " '" + s.prefix + name + "'"));
         const tool_run i = tool({"import-tiles", name, "-o", "new.e16"});
