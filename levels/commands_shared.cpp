@@ -63,6 +63,16 @@ std::string standard_input_as_file(std::string& error) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// `text` with standard input's file in memory named as what it stands for.
+std::string naming_standard_input(const std::string& text) {
+    std::string named = text;
+    for (size_t at = 0; !standard_input_path.empty() &&
+                        (at = named.find(standard_input_path, at)) != std::string::npos;) {
+        named.replace(at, standard_input_path.size(), "standard input");
+    }
+    return named;
+}
+
 }  // namespace
 
 std::string shown_name(const std::string& path) {
@@ -149,19 +159,13 @@ bool parse_arguments(const std::string& command, const arguments& args,
 }
 
 int usage_error(const std::string& command, const std::string& message) {
-    std::cerr << "korel-levels: " << command << ": " << message << "\n"
+    std::cerr << "korel-levels: " << command << ": " << naming_standard_input(message) << "\n"
               << "korel-levels: try 'korel-levels " << command << " --help' for more information\n";
     return exit_usage;
 }
 
 void report(const std::string& message) {
-    std::string text = message;
-    // Standard input's file in memory is named as what it stands for.
-    for (size_t at = 0; !standard_input_path.empty() &&
-                        (at = text.find(standard_input_path, at)) != std::string::npos;) {
-        text.replace(at, standard_input_path.size(), "standard input");
-    }
-    std::cerr << "korel-levels: " << text << "\n";
+    std::cerr << "korel-levels: " << naming_standard_input(message) << "\n";
 }
 
 bool parse_mode(const std::string& text, int32_t& mode) {

@@ -26,6 +26,24 @@ byte_element_struct slot_view(int32_t k) {
     return view;
 }
 
+// The colour of `colours` nearest to `rgb` (by the sum of squared differences).
+int32_t nearest(const std::vector<uint32_t>& colours, uint32_t rgb) {
+    int32_t best = 0;
+    int64_t best_distance = -1;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        int64_t d = 0;
+        for (int32_t shift : {16, 8, 0}) {
+            const int64_t a = (rgb >> shift) & 0xFF, b = (colours[i] >> shift) & 0xFF;
+            d += (a - b) * (a - b);
+        }
+        if (best_distance < 0 || d < best_distance) {
+            best_distance = d;
+            best = static_cast<int32_t>(i);
+        }
+    }
+    return best;
+}
+
 void forget_error() {
     clear_error();
     frame.new_error = 0;
@@ -84,6 +102,59 @@ void pack_slot(int32_t k, const tile_pixels& pixels) {
     byte_element_struct view = slot_view(k);
     sub_graphics_get(0, 0, tile_side - 1, tile_side - 1, &view, 0, 0);
     forget_error();
+}
+
+sheet_check pack_sheet(const rgba_picture& picture, int32_t mode, size_t named) {
+    const std::vector<uint32_t> colours = mode_colours(mode);
+    const auto is_sixteen = [](uint32_t rgb) {
+        for (int32_t i = 0; i < 16; ++i) {
+            if ((screen.palette_256[i] & 0xFFFFFF) == rgb) {
+                return true;
+            }
+        }
+        return false;
+    };
+    sheet_check check;
+    std::array<tile_pixels, art_slots> slots = {};
+    std::array<bool, art_slots> transparent = {};
+    for (int32_t k = 0; k < art_slots; ++k) {
+        const int32_t left = (k % art_columns) * tile_side, top = (k / art_columns) * tile_side;
+        const auto pixel = [&](int32_t x, int32_t y) {
+            return picture.pixels.data() +
+                   (static_cast<size_t>(top + y) * art_width + left + x) * 4;
+        };
+        transparent[k] = true;
+        for (int32_t i = 0; i < tile_side * tile_side && transparent[k]; ++i) {
+            transparent[k] = pixel(i % tile_side, i / tile_side)[3] == 0;
+        }
+        for (int32_t i = 0; i < tile_side * tile_side && !transparent[k]; ++i) {
+            const uint8_t* p = pixel(i % tile_side, i / tile_side);
+            const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+            int32_t index = -1;
+            for (size_t c = 0; c < colours.size() && p[3] == 255 && index < 0; ++c) {
+                index = colours[c] == rgb ? static_cast<int32_t>(c) : -1;
+            }
+            if (index >= 0) {
+                slots[k][i] = static_cast<uint8_t>(index);
+                continue;
+            }
+            ++check.offending;
+            check.only_sixteen = check.only_sixteen && p[3] == 255 && is_sixteen(rgb);
+            if (check.named.size() < named) {
+                check.named.push_back(
+                    {k, i % tile_side, i / tile_side, rgb, p[3], nearest(colours, rgb)});
+            }
+        }
+    }
+    if (check.offending > 0) {
+        return check;
+    }
+    for (int32_t k = 0; k < art_slots; ++k) {
+        if (!transparent[k]) {
+            pack_slot(k, slots[k]);
+        }
+    }
+    return check;
 }
 
 const uint8_t* sprites_data() {

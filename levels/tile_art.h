@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "levels/level_file.h"
+#include "levels/png_read.h"
 
 namespace levels {
 
@@ -44,6 +45,26 @@ std::optional<tile_pixels> draw_slot(int32_t k, int32_t mode);
 // writes it: the pixels set on the page, GET of the 16 x 16 block into the slot. The slot's
 // bytes that GET does not write (the last 64 in mode 1) become zero.
 void pack_slot(int32_t k, const tile_pixels& pixels);
+
+// One pixel of a sheet picture that the mode cannot show: its slot, its place in the slot, what
+// it holds and the index of the mode's colour nearest to it.
+struct offending_pixel {
+    int32_t slot = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t rgb = 0;
+    uint8_t alpha = 255;
+    int32_t nearest = 0;
+};
+struct sheet_check {
+    std::vector<offending_pixel> named;  // the first few, in reading order slot by slot
+    int32_t offending = 0;               // how many in all
+    bool only_sixteen = true;            // every one an opaque colour of mode 7
+};
+// Checks every pixel of `picture` (256 x 64) against the mode's colours and, when every pixel
+// fits, packs each slot the picture does not leave wholly transparent into SPRITES with
+// `pack_slot`; the transparent slots keep what SPRITES holds. Nothing is packed otherwise.
+sheet_check pack_sheet(const rgba_picture& picture, int32_t mode, size_t named);
 
 // The 8448 bytes of SPRITES.
 const uint8_t* sprites_data();

@@ -52,7 +52,7 @@ namespace {
 // A sheet is some kilobytes; a file past this bound is no sheet.
 constexpr size_t max_png_bytes = 16 * 1024 * 1024;
 // How many offending pixels are named.
-constexpr int32_t named_pixels = 8;
+constexpr size_t named_pixels = 8;
 
 bool sheet_size(uint32_t width, uint32_t height) {
     return width == art_width && height == art_height;
@@ -62,24 +62,6 @@ std::string hex_colour(uint32_t rgb) {
     char text[8] = {};
     std::snprintf(text, sizeof text, "#%06X", rgb & 0xFFFFFF);
     return text;
-}
-
-// The mode's colour nearest to `rgb` (by the sum of squared differences) and its index.
-int32_t nearest(const std::vector<uint32_t>& colours, uint32_t rgb) {
-    int32_t best = 0;
-    int64_t best_distance = -1;
-    for (size_t i = 0; i < colours.size(); ++i) {
-        int64_t d = 0;
-        for (int32_t shift : {16, 8, 0}) {
-            const int64_t a = (rgb >> shift) & 0xFF, b = (colours[i] >> shift) & 0xFF;
-            d += (a - b) * (a - b);
-        }
-        if (best_distance < 0 || d < best_distance) {
-            best_distance = d;
-            best = static_cast<int32_t>(i);
-        }
-    }
-    return best;
 }
 
 // The picture's bytes, from a file or standard input; false with the problem reported.
@@ -221,71 +203,31 @@ int command_import_tiles(const arguments& args) {
             return exit_problem;
         }
     }
-    bool all_sixteen = true;
-
-    // Every pixel checked before anything is packed; the slots the picture leaves transparent
-    // are left as they are.
-    int32_t offending = 0;
-    std::vector<tile_pixels> slots(art_slots);
-    std::vector<bool> transparent(art_slots, true);
-    for (int32_t k = 0; k < art_slots; ++k) {
-        const int32_t left = (k % art_columns) * tile_side, top = (k / art_columns) * tile_side;
-        for (int32_t i = 0; i < tile_side * tile_side && transparent[k]; ++i) {
-            const size_t at =
-                (static_cast<size_t>(top + i / tile_side) * art_width + left + i % tile_side) * 4;
-            transparent[k] = picture.pixels[at + 3] == 0;
-        }
-        if (transparent[k]) {
-            continue;
-        }
-        for (int32_t y = 0; y < tile_side; ++y) {
-            for (int32_t x = 0; x < tile_side; ++x) {
-                const uint8_t* p = picture.pixels.data() +
-                                   (static_cast<size_t>(top + y) * art_width + left + x) * 4;
-                const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-                int32_t index = -1;
-                for (size_t c = 0; c < colours.size() && p[3] == 255; ++c) {
-                    if (colours[c] == rgb) {
-                        index = static_cast<int32_t>(c);
-                    }
-                }
-                if (index >= 0) {
-                    slots[k][y * tile_side + x] = static_cast<uint8_t>(index);
-                    continue;
-                }
-                all_sixteen = all_sixteen && p[3] == 255 && is_sixteen(rgb);
-                if (++offending > named_pixels) {
-                    continue;
-                }
-                const int32_t near = nearest(colours, rgb);
-                const std::string found =
-                    p[3] != 255 ? "a transparent pixel (alpha " + std::to_string(p[3]) +
-                                      ") in a slot that is not wholly transparent"
-                                : "colour " + hex_colour(rgb) + " is not one of mode " +
-                                      std::to_string(mode) + "'s colours";
-                report(name + ": " + slot_name(k) + ", x " + std::to_string(x) + ", y " +
-                       std::to_string(y) + " (picture " + std::to_string(left + x) + ", " +
-                       std::to_string(top + y) + "): " + found + "; the nearest is " +
-                       hex_colour(colours[near]) + " (colour " + std::to_string(near) + ")");
-            }
-        }
+    const sheet_check checked = pack_sheet(picture, mode, named_pixels);
+    for (const offending_pixel& o : checked.named) {
+        const int32_t left = (o.slot % art_columns) * tile_side;
+        const int32_t top = (o.slot / art_columns) * tile_side;
+        const std::string found = o.alpha != 255
+                                      ? "a transparent pixel (alpha " + std::to_string(o.alpha) +
+                                            ") in a slot that is not wholly transparent"
+                                      : "colour " + hex_colour(o.rgb) + " is not one of mode " +
+                                            std::to_string(mode) + "'s colours";
+        report(name + ": " + slot_name(o.slot) + ", x " + std::to_string(o.x) + ", y " +
+               std::to_string(o.y) + " (picture " + std::to_string(left + o.x) + ", " +
+               std::to_string(top + o.y) + "): " + found + "; the nearest is " +
+               hex_colour(colours[o.nearest]) + " (colour " + std::to_string(o.nearest) + ")");
     }
-    if (offending > 0) {
-        if (offending > named_pixels) {
-            report(name + ": " + std::to_string(offending - named_pixels) +
-                   " more pixels like these");
+    if (checked.offending > 0) {
+        const int32_t more = checked.offending - static_cast<int32_t>(checked.named.size());
+        if (more > 0) {
+            report(name + ": " + std::to_string(more) + " more pixels like these");
         }
         report("nothing written: every pixel must be one of mode " + std::to_string(mode) + "'s " +
                std::to_string(colours.size()) + " colours, or its whole slot transparent");
-        if (mode == 1 && all_sixteen) {
+        if (mode == 1 && checked.only_sixteen) {
             report("the colours found are those of mode 7: " + sixteen_hint);
         }
         return exit_problem;
-    }
-    for (int32_t k = 0; k < art_slots; ++k) {
-        if (!transparent[k]) {
-            pack_slot(k, slots[k]);
-        }
     }
     if (const std::string failure = write_output(output, editor_sprite_header.data(), header_bytes,
                                                  sprites_data(), sprite_data_bytes);

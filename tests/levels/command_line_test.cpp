@@ -58,6 +58,12 @@ TEST_F(CommandLine, a_dash_reads_standard_input_in_every_command_that_reads_a_fi
     const tool_run unknown = tool({"check", "-"}, "", at("sheet.png").string());
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.out.rfind("standard input: ", 0), 0u) << unknown.out;
+    const tool_run no_mode =
+        tool({"export-tiles", "-", "-o", "x.png"}, "", at("Korel.e16").string());
+    EXPECT_EQ(no_mode.status, 2);
+    EXPECT_EQ(no_mode.err.substr(0, no_mode.err.find('\n')),
+              "korel-levels: export-tiles: cannot tell the mode from 'standard input' (not .c04 or "
+              ".e16): give --mode 1 or 7");
     const tool_run twice = tool({"diff", "-", "-"}, "", at("Korel.lev").string());
     EXPECT_EQ(twice.status, 2);
     EXPECT_EQ(twice.err.substr(0, twice.err.find('\n')),
