@@ -117,6 +117,8 @@ sheet_check pack_sheet(const rgba_picture& picture, int32_t mode, size_t named) 
     sheet_check check;
     std::array<tile_pixels, art_slots> slots = {};
     std::array<bool, art_slots> transparent = {};
+    uint32_t last_rgb = colours[0];
+    int32_t last_index = 0;
     for (int32_t k = 0; k < art_slots; ++k) {
         const int32_t left = (k % art_columns) * tile_side, top = (k / art_columns) * tile_side;
         const auto pixel = [&](int32_t x, int32_t y) {
@@ -130,9 +132,14 @@ sheet_check pack_sheet(const rgba_picture& picture, int32_t mode, size_t named) 
         for (int32_t i = 0; i < tile_side * tile_side && !transparent[k]; ++i) {
             const uint8_t* p = pixel(i % tile_side, i / tile_side);
             const uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-            int32_t index = -1;
+            // Neighbouring pixels mostly share their colour: the last one found is tried first.
+            int32_t index = rgb == last_rgb && p[3] == 255 ? last_index : -1;
             for (size_t c = 0; c < colours.size() && p[3] == 255 && index < 0; ++c) {
                 index = colours[c] == rgb ? static_cast<int32_t>(c) : -1;
+            }
+            if (index >= 0) {
+                last_rgb = rgb;
+                last_index = index;
             }
             if (index >= 0) {
                 slots[k][i] = static_cast<uint8_t>(index);
