@@ -130,7 +130,8 @@ std::string decode_png(const uint8_t* bytes, size_t length, bool (*accept)(uint3
         rows[y] = picture.pixels.data() + size_t{y} * width * 4;
     }
     png_read_image(r.png, rows.data());
-    png_read_end(r.png, nullptr);
+    // Nothing after the rows is read: what follows them cannot change a pixel, and a stream that
+    // goes on past them would only cost time.
     return "";
 }
 

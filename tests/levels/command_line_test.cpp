@@ -130,6 +130,27 @@ TEST_F(CommandLine, a_failed_write_names_the_systems_reason_beside_the_error_cod
     EXPECT_EQ(w.err,
               "korel-levels: missing/Korel.e16: cannot write: No such file or directory (Bad file "
               "name, error 64)\n");
+
+    // A user who may not write the directory, in a child that drops to that user's uid.
+    if (std::system("command -v setpriv >/dev/null") != 0) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    std::filesystem::create_directory(at("locked"));
+    for (const std::filesystem::path& p : {dir, at("locked")}) {
+        std::filesystem::permissions(p, std::filesystem::perms(0755));
+    }
+    std::filesystem::permissions(at("sheet.png"), std::filesystem::perms(0644));
+    const std::string err = (dir / "user.err").string();
+    const std::string command = "cd " + levels_test::quoted(dir.string()) +
+                                " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                levels_test::quoted(KOREL_LEVELS_PATH) +
+                                " import-tiles sheet.png -o locked/Korel.e16 2>" +
+                                levels_test::quoted(err);
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(levels_test::read_text(err),
+              "korel-levels: locked/Korel.e16: cannot write: Permission denied (Bad file name, "
+              "error 64)\n");
+    EXPECT_FALSE(std::filesystem::exists(at("locked/Korel.e16")));
 }
 
 // `cmake --install` of the build puts the tool and its manual page, made from its help, under
