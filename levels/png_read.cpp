@@ -70,8 +70,8 @@ std::string decode_png(const uint8_t* bytes, size_t length, bool (*accept)(uint3
         return "the PNG library cannot start";
     }
     memory_source source{bytes, length};
-    // Everything the library allocates or decodes after this point is on the C side: a longjmp
-    // back here skips no C++ destructor but those of `r` and `source`'s frame, which hold none.
+    // A failure inside the library jumps back here. Every object it could pass was made before
+    // this point and lives in memory, so the jump skips no destructor and finds them intact.
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(r.png)) != 0) {
         return "damaged PNG file (" + problem + ")";

@@ -1,6 +1,5 @@
 // export-tiles: a tile file as an indexed PNG of its 64 slots, in exactly the mode's colours, for
 // drawing in any paint program; import-tiles reads it back.
-#include <iostream>
 #include <optional>
 
 #include "levels/commands.h"

@@ -3,7 +3,6 @@
 // mode cannot show is refused, naming the first few, and nothing is written.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 
 #include <unistd.h>
