@@ -77,6 +77,9 @@ bool parse_arguments(const std::string& command, const arguments& args,
 int usage_error(const std::string& command, const std::string& message);
 // Reports on standard error as "korel-levels: MESSAGE".
 void report(const std::string& message);
+// Standard input read whole into a file in memory, for an option's value of "-": `path` names
+// it. False after the usage error when it was taken already or is a terminal.
+bool take_standard_input(const std::string& command, std::string& path);
 // The name of an input for messages: "standard input" for the file that holds it, else `path`.
 std::string shown_name(const std::string& path);
 // The value of a mode option: 1 or 7.

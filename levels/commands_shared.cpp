@@ -101,23 +101,32 @@ std::optional<std::string> parsed_arguments::value(const std::string& name) cons
     return found;
 }
 
+bool take_standard_input(const std::string& command, std::string& path) {
+    if (!standard_input_path.empty()) {
+        usage_error(command, "'-' (standard input) given twice");
+        return false;
+    }
+    std::string error;
+    standard_input_path = standard_input_as_file(error);
+    if (standard_input_path.empty()) {
+        usage_error(command, error);
+        return false;
+    }
+    path = standard_input_path;
+    return true;
+}
+
 bool parse_arguments(const std::string& command, const arguments& args,
                      std::initializer_list<option_spec> options, parsed_arguments& parsed) {
     bool options_done = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-" && !options_done) {
-            if (!standard_input_path.empty()) {
-                usage_error(command, "'-' (standard input) given twice");
+            std::string path;
+            if (!take_standard_input(command, path)) {
                 return false;
             }
-            std::string error;
-            standard_input_path = standard_input_as_file(error);
-            if (standard_input_path.empty()) {
-                usage_error(command, error);
-                return false;
-            }
-            parsed.operands.push_back(standard_input_path);
+            parsed.operands.push_back(path);
             continue;
         }
         if (options_done || a.size() < 2 || a[0] != '-') {

@@ -40,8 +40,9 @@ const char* const import_tiles_help =
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
-    "SHEET.png may be '-' for standard input. SPRITES is written as the editor saves its\n"
-    "levels: a write that fails leaves the old file as it was.\n"
+    "SHEET.png or the base may be '-' for standard input (then give --mode). SPRITES is\n"
+    "written as the editor saves its levels: a write that fails leaves the old file as it\n"
+    "was.\n"
     "\n"
     "Exit status: 0 when the file was written, 1 when the picture is refused or a file\n"
     "cannot be read or written, 2 for a usage error.\n";
@@ -113,7 +114,10 @@ int command_import_tiles(const arguments& args) {
         return exit_usage;
     }
     const std::string output = parsed.value("--output").value_or("");
-    const std::optional<std::string> base = parsed.value("--base");
+    std::optional<std::string> base = parsed.value("--base");
+    if (base == "-" && !take_standard_input("import-tiles", *base)) {
+        return exit_usage;
+    }
     if (parsed.operands.size() != 1) {
         return usage_error("import-tiles", "give one sheet picture (PNG)");
     }

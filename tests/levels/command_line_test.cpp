@@ -2,6 +2,7 @@
 // a file, dump writes a file with -o, a picture is never written under another picture type's
 // name, operands given in the wrong order get a hint, and a failed write names the system's
 // reason beside the error code.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ TEST_F(CommandLine, a_dash_reads_standard_input_in_every_command_that_reads_a_fi
     ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "levels.txt"}).status, 0);
     ASSERT_EQ(tool({"render", "Korel.lev", "Korel.e16", "-o", "file.png"}).status, 0);
     ASSERT_EQ(tool({"export-tiles", "Korel.e16", "-o", "sheet.png"}).status, 0);
+    // A sheet of empty slots is a wholly transparent picture, which takes every slot from the
+    // base file.
+    levels_test::bytes empty(7 + 8448, 0);
+    std::copy_n(read_bytes(at("Korel.e16")).begin(), 7, empty.begin());
+    levels_test::write_bytes(at("empty.e16"), empty);
+    ASSERT_EQ(tool({"export-tiles", "empty.e16", "-o", "clear.png"}).status, 0);
     struct piped {
         std::vector<std::string> args;
         const char* input;
@@ -43,6 +50,10 @@ TEST_F(CommandLine, a_dash_reads_standard_input_in_every_command_that_reads_a_fi
                    "sheet.png"},
              piped{{"import-tiles", "-", "-o", "piped.e16"}, "sheet.png", "piped.e16", "Korel.e16"},
              piped{{"repair", "-", "-o", "piped.lev"}, "Korel.lev", "piped.lev", "Korel.lev"},
+             piped{{"import-tiles", "sheet.png", "--base", "-", "--mode", "7", "-o", "piped.e16"},
+                   "Korel.e16",
+                   "piped.e16",
+                   "Korel.e16"},
          }) {
         SCOPED_TRACE(p.args[0] + " " + p.args[1]);
         std::filesystem::remove(at(p.written));
