@@ -9,6 +9,8 @@
 #include "editor/journal.h"
 #include "levels/commands.h"
 #include "levels/level_file.h"
+#include "levels/tile_art.h"
+#include "runtime/graphics/graphics.h"
 
 namespace levels {
 
@@ -71,14 +73,14 @@ file_kind kind_of(const std::string& path, const image_file& image, std::optiona
 int32_t check_image(const checked_file& f, uint64_t address, uint64_t expected_length) {
     int32_t problems = 0;
     for (const finding& found : image_findings(f.image, address, expected_length)) {
-        std::cout << f.path << ": " << found.text << "\n";
+        std::cout << shown_name(f.path) << ": " << found.text << "\n";
         ++problems;
     }
     // A level file whose levels are all there behind a header the editor does not take.
     const bool sound_header = f.image.has_header && f.image.length_field == level_data_bytes;
     if (problems > 0 && f.kind == file_kind::levels && !sound_header &&
         f.image.size >= header_bytes + level_data_bytes) {
-        std::cout << f.path << ": the " << level_data_bytes
+        std::cout << shown_name(f.path) << ": the " << level_data_bytes
                   << " bytes of levels after the header are all there: 'korel-levels repair "
                   << f.path << " -o FILE' writes them as a sound level file\n";
     }
@@ -92,8 +94,8 @@ int32_t check_levels(const checked_file& f, const level_array& values) {
             for (int32_t column = 1; column <= 16; ++column) {
                 const int16_t v = values[value_index(level, column, row)];
                 if (!is_drawable(v)) {
-                    std::cout << f.path << ": level " << level << ", column " << column << ", row "
-                              << row << ": value " << v << " cannot be drawn (0..63)\n";
+                    std::cout << shown_name(f.path) << ": level " << level << ", column " << column
+                              << ", row " << row << ": value " << v << " cannot be drawn (0..63)\n";
                     ++problems;
                 }
             }
@@ -102,15 +104,30 @@ int32_t check_levels(const checked_file& f, const level_array& values) {
     return problems;
 }
 
-// The tile array as the editor holds it after loading: the block's bytes, the rest zero (all of
-// it when the load overflows and moves nothing).
-std::array<uint8_t, sprite_data_bytes> sprites_as_loaded(const image_file& image) {
-    std::array<uint8_t, sprite_data_bytes> data = {};
-    const size_t arrived = std::min<size_t>(image.block.size(), sprite_data_bytes);
-    if (arrived > 0 && bload_error(image, sprite_load_address) != 6) {
-        std::memcpy(data.data(), image.block.data(), arrived);
+// What the editor's PUT does with the block of slot k when a cell uses it: refuses it (the
+// error box) for a header the mode cannot take or a block longer than the bytes from the slot
+// to the end of the tiles, else draws it, though not as one 16 x 16 tile.
+std::string put_verdict(const uint8_t* slot, int32_t k, int32_t mode) {
+    const int64_t width_field = slot[0] | (slot[1] << 8);
+    const int64_t height = slot[2] | (slot[3] << 8);
+    const int32_t bits = mode == 1 ? 2 : 4;
+    if (bits == 2 && width_field % 2 != 0) {
+        return "PUT refuses it: an odd width field in mode 1";
     }
-    return data;
+    const int64_t width = bits == 2 ? width_field / 2 : width_field;
+    if (width == 0 || height == 0) {
+        return "PUT refuses it: an image of no pixels";
+    }
+    if (width > 320 || height > 200) {
+        return "PUT refuses it: larger than the screen";
+    }
+    const int64_t needed = image_block_bytes(bits, width, height);
+    const int64_t left = sprite_data_bytes - int64_t{slot_bytes} * k;
+    if (needed > left) {
+        return "PUT refuses it: the block needs " + std::to_string(needed) + " bytes, only " +
+               std::to_string(left) + " are left from this slot to the end of the tiles";
+    }
+    return "PUT draws it where it fits on the screen, but not as one tile";
 }
 
 int32_t check_sprites(const checked_file& f, const std::array<bool, 64>& used) {
@@ -122,9 +139,9 @@ int32_t check_sprites(const checked_file& f, const std::array<bool, 64>& used) {
             continue;
         }
         const bool matters = k <= 16 || used[k];
-        std::cout << f.path << ": " << (matters ? "" : "note: ") << "slot " << k
+        std::cout << shown_name(f.path) << ": " << (matters ? "" : "note: ") << "slot " << k
                   << " does not fit mode " << f.mode << ": it "
-                  << describe_slot_header(slot, f.mode)
+                  << describe_slot_header(slot, f.mode) << "; " << put_verdict(slot, k, f.mode)
                   << (matters ? "" : " (no level checked here uses it)") << "\n";
         problems += matters ? 1 : 0;
     }
@@ -217,7 +234,7 @@ int command_check(const arguments& args) {
             total += 1;
             continue;
         } else if (f.kind == file_kind::unknown) {
-            std::cout << f.path
+            std::cout << shown_name(f.path)
                       << ": cannot tell a level file from a tile file (name it .lev, .c04 or "
                          ".e16, or give --mode for a tile file)\n";
             problems = 1;
@@ -233,7 +250,7 @@ int command_check(const arguments& args) {
             }
         }
         if (problems == 0) {
-            std::cout << f.path << ": ok ("
+            std::cout << shown_name(f.path) << ": ok ("
                       << (f.kind == file_kind::levels ? std::string("60 levels")
                                                       : "tiles for mode " + std::to_string(f.mode))
                       << ")\n";

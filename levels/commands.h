@@ -30,6 +30,8 @@ int command_repair(const arguments& args);
 int command_export_tiled(const arguments& args);
 int command_import_tiled(const arguments& args);
 int command_recover(const arguments& args);
+int command_export_tiles(const arguments& args);
+int command_import_tiles(const arguments& args);
 
 extern const char* const check_help;
 extern const char* const render_help;
@@ -40,6 +42,8 @@ extern const char* const repair_help;
 extern const char* const export_tiled_help;
 extern const char* const import_tiled_help;
 extern const char* const recover_help;
+extern const char* const export_tiles_help;
+extern const char* const import_tiles_help;
 
 // True when the arguments (before a "--") ask for the subcommand's help, or for the version.
 bool asks_for_help(const arguments& args);
@@ -64,8 +68,10 @@ struct parsed_arguments {
 };
 
 // Parses `args` for `command`: "--name value" and "--name=value", "-o value", "--" ends the
-// options, "-" is an operand. Reports a usage error and returns false on an unknown option, a
-// missing value or a value given to a flag.
+// options, "-" is an operand: standard input, read whole into a file of its own in memory whose
+// name takes the operand's place (`shown_name` gives it back as "standard input"). Reports a usage
+// error and returns false on an unknown option, a missing value, a value given to a flag, or "-"
+// given twice or from a terminal.
 bool parse_arguments(const std::string& command, const arguments& args,
                      std::initializer_list<option_spec> options, parsed_arguments& parsed);
 
@@ -73,6 +79,11 @@ bool parse_arguments(const std::string& command, const arguments& args,
 int usage_error(const std::string& command, const std::string& message);
 // Reports on standard error as "korel-levels: MESSAGE".
 void report(const std::string& message);
+// Standard input read whole into a file in memory, for an option's value of "-": `path` names
+// it. False after the usage error when it was taken already or is a terminal.
+bool take_standard_input(const std::string& command, std::string& path);
+// The name of an input for messages: "standard input" for the file that holds it, else `path`.
+std::string shown_name(const std::string& path);
 // The value of a mode option: 1 or 7.
 bool parse_mode(const std::string& text, int32_t& mode);
 
@@ -84,13 +95,18 @@ std::string cannot_write(const std::string& path, const std::string& reason);
 // message, "LEVELS"), and "-" is standard output, which is refused when it is a terminal. Returns
 // `exit_good` or, after reporting the usage error, `exit_usage`.
 int check_output(const std::string& command, const std::string& output, const char* what);
+// `check_output` for a PNG output, which also refuses a name with an extension other than .png.
+int check_png_output(const std::string& command, const std::string& output, const char* what);
+bool has_png_extension(const std::string& path);
 // The command line of a command that reads one operand and writes the level file LEVELS given
 // with -o: `missing` is the usage message when there is not exactly one operand. Returns
 // `exit_good` with `operand` and `output` filled in, or the usage error's status.
 int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
                              std::string& operand, std::string& output);
 // Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
-// file: the old file stays as it was when the write fails. Returns "" or the message.
+// file: the old file stays as it was when the write fails. Returns "" or the message, which names
+// the system's reason beside the error code ("No such file or directory (Bad file name, error
+// 64)").
 std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,
                          const uint8_t* data, size_t length);
 

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <iostream>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "editor/journal.h"
 #include "levels/commands.h"
+#include "levels/level_file.h"
 #include "runtime/frame/frame.h"
 #include "runtime/memory/memory.h"
 
@@ -27,7 +29,56 @@ bool asks_for(const arguments& args, const char* name, const char* short_name) {
     return false;
 }
 
+// The file in memory that holds standard input once a command has read it, by its name.
+std::string standard_input_path;
+
+// Standard input read whole into a file in memory, so that every reader (the runtime's BLOAD
+// among them) opens it by name as a regular file. Returns its name, or "" with `error` set.
+std::string standard_input_as_file(std::string& error) {
+    if (::isatty(STDIN_FILENO)) {
+        error = "standard input is a terminal: give a file, or redirect it from one";
+        return "";
+    }
+    // Bigger than any file a command reads to its end (a level text, a sheet, a whole memory image
+    // and its header), so nothing a command looks at is cut off.
+    constexpr size_t bound = 32 * 1024 * 1024;
+    bytes content;
+    if (!read_up_to(STDIN_FILENO, bound, content, error)) {
+        error = "standard input: cannot read: " + error;
+        return "";
+    }
+    const int fd = ::memfd_create("korel-levels-stdin", MFD_CLOEXEC);
+    size_t done = 0;
+    while (fd >= 0 && done < content.size()) {
+        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+        if (w <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (fd < 0 || done < content.size()) {
+        error = std::string("standard input: cannot keep it: ") + std::strerror(errno);
+        return "";
+    }
+    // The descriptor stays open for the rest of the run; the name opens it afresh.
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// `text` with standard input's file in memory named as what it stands for.
+std::string naming_standard_input(const std::string& text) {
+    std::string named = text;
+    for (size_t at = 0; !standard_input_path.empty() &&
+                        (at = named.find(standard_input_path, at)) != std::string::npos;) {
+        named.replace(at, standard_input_path.size(), "standard input");
+    }
+    return named;
+}
+
 }  // namespace
+
+std::string shown_name(const std::string& path) {
+    return !standard_input_path.empty() && path == standard_input_path ? "standard input" : path;
+}
 
 bool asks_for_help(const arguments& args) {
     return asks_for(args, "--help", "-h");
@@ -51,11 +102,34 @@ std::optional<std::string> parsed_arguments::value(const std::string& name) cons
     return found;
 }
 
+bool take_standard_input(const std::string& command, std::string& path) {
+    if (!standard_input_path.empty()) {
+        usage_error(command, "'-' (standard input) given twice");
+        return false;
+    }
+    std::string error;
+    standard_input_path = standard_input_as_file(error);
+    if (standard_input_path.empty()) {
+        usage_error(command, error);
+        return false;
+    }
+    path = standard_input_path;
+    return true;
+}
+
 bool parse_arguments(const std::string& command, const arguments& args,
                      std::initializer_list<option_spec> options, parsed_arguments& parsed) {
     bool options_done = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "-" && !options_done) {
+            std::string path;
+            if (!take_standard_input(command, path)) {
+                return false;
+            }
+            parsed.operands.push_back(path);
+            continue;
+        }
         if (options_done || a.size() < 2 || a[0] != '-') {
             parsed.operands.push_back(a);
             continue;
@@ -95,13 +169,13 @@ bool parse_arguments(const std::string& command, const arguments& args,
 }
 
 int usage_error(const std::string& command, const std::string& message) {
-    std::cerr << "korel-levels: " << command << ": " << message << "\n"
+    std::cerr << "korel-levels: " << command << ": " << naming_standard_input(message) << "\n"
               << "korel-levels: try 'korel-levels " << command << " --help' for more information\n";
     return exit_usage;
 }
 
 void report(const std::string& message) {
-    std::cerr << "korel-levels: " << message << "\n";
+    std::cerr << "korel-levels: " << naming_standard_input(message) << "\n";
 }
 
 bool parse_mode(const std::string& text, int32_t& mode) {
@@ -113,11 +187,39 @@ bool parse_mode(const std::string& text, int32_t& mode) {
 }
 
 std::string cannot_open(const std::string& path, const std::string& reason) {
-    return path + ": cannot open: " + reason;
+    return shown_name(path) + ": cannot open: " + reason;
 }
 
 std::string cannot_write(const std::string& path, const std::string& reason) {
     return path + ": cannot write: " + reason;
+}
+
+bool has_png_extension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
+        return false;
+    }
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return ext == "png";
+}
+
+int check_png_output(const std::string& command, const std::string& output, const char* what) {
+    if (const int status = check_output(command, output, what); status != exit_good) {
+        return status;
+    }
+    const size_t dot = output.rfind('.');
+    const bool has_extension =
+        output != "-" && dot != std::string::npos && dot + 1 < output.size() &&
+        output.find('/', dot) == std::string::npos && dot > 0 && output[dot - 1] != '/';
+    if (has_extension && !has_png_extension(output)) {
+        return usage_error(command, "'" + output +
+                                        "' is not named .png: this command writes a PNG "
+                                        "picture, whatever the name says");
+    }
+    return exit_good;
 }
 
 int check_output(const std::string& command, const std::string& output, const char* what) {
@@ -168,10 +270,17 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
     }
     // An editor that has the file open writes over it at its next F3, keeping this version.
     const bool held = level_file_held_by_editor(output);
+    errno = 0;
     const int32_t code = save_file_bytes(output.c_str(), header, header_length, data, length);
+    // The save leaves the system's reason of its failure behind.
+    const int reason = errno;
     if (code != 0) {
-        return cannot_write(output,
-                            std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
+        const std::string code_text =
+            std::string(name_of(code)) + ", error " + std::to_string(code);
+        return cannot_write(
+            output, reason != 0
+                        ? std::string(std::strerror(reason)) + " (" + code_text + ")"
+                        : std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
     }
     if (held) {
         const std::string name = output.substr(output.find_last_of('/') + 1);

@@ -9,30 +9,48 @@
 namespace levels {
 
 const char* const dump_help =
-    "Usage: korel-levels dump LEVELS\n"
-    "Write the level file LEVELS as text on standard output: one block of 12 rows of 16\n"
-    "cells per level 1..60, then the values the editor neither shows nor changes. The\n"
-    "form is described in docs/level-text-format.md; 'korel-levels load' turns it back\n"
+    "Usage: korel-levels dump LEVELS [-o TEXT]\n"
+    "Write the level file LEVELS as text, on standard output or into TEXT: one block of\n"
+    "12 rows of 16 cells per level 1..60, then the values the editor neither shows nor\n"
+    "changes. The form is described in docs/level-text-format.md; 'korel-levels load' turns it "
+    "back\n"
     "into the same file, byte for byte.\n"
     "\n"
     "Only whole level files are dumped: a memory-image header with the length 26962 and\n"
     "26962 data bytes after it ('korel-levels check' tells what is wrong with another).\n"
     "\n"
+    "LEVELS may be '-' for standard input.\n"
+    "\n"
     "Options:\n"
-    "  -h, --help   show this help\n"
-    "  --version    show the version\n"
+    "  -o, --output F  the text file to write ('-' for standard output, the default); it\n"
+    "                  is written as the editor saves, so a write that fails leaves the\n"
+    "                  old file as it was\n"
+    "  -h, --help      show this help\n"
+    "  --version       show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be dumped, 2 for a usage error.\n";
 
 int command_dump(const arguments& args) {
     parsed_arguments parsed;
-    if (!parse_arguments("dump", args, {}, parsed)) {
+    if (!parse_arguments("dump", args, {{"--output", "-o", true}}, parsed)) {
         return exit_usage;
     }
     if (parsed.operands.size() != 1) {
         return usage_error("dump", "give one level file");
     }
     const std::string& path = parsed.operands[0];
+    const std::string output = parsed.value("--output").value_or("-");
+    if (output != "-") {
+        if (const int status = check_output("dump", output, "TEXT"); status != exit_good) {
+            return status;
+        }
+        if (has_level_extension(output)) {
+            return usage_error("dump", "'" + output +
+                                           "' is named as a level file: dump writes the text "
+                                           "(dump LEVELS -o TEXT); 'korel-levels load TEXT -o " +
+                                           output + "' writes a level file");
+        }
+    }
     const image_file image = read_image_file(path);
     if (!image.open_error.empty()) {
         report(cannot_open(path, image.open_error));
@@ -53,6 +71,16 @@ int command_dump(const arguments& args) {
                "; 'load' writes the editor's header (1260:0000)");
     }
     const level_array values = levels_from_data(image.block.data());
+    if (output != "-") {
+        const std::string text = levels_to_text(values);
+        if (const std::string failure = write_output(
+                output, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            !failure.empty()) {
+            report(failure);
+            return exit_problem;
+        }
+        return exit_good;
+    }
     std::cout << levels_to_text(values);
     std::cout.flush();
     if (!std::cout) {

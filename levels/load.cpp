@@ -31,13 +31,14 @@ namespace {
 // A level text is some 30 KB; anything past this bound is no level text.
 constexpr size_t max_text_bytes = 16 * 1024 * 1024;
 
-// The whole text of `path` ("-" standard input), or false with the message reported.
+// The whole text of `path` (standard input's file among them), or false with the message
+// reported.
 bool read_text(const std::string& path, std::string& text) {
-    const std::string name = path == "-" ? "standard input" : path;
+    const std::string name = shown_name(path);
     std::string error;
-    const int fd = path == "-" ? ::dup(STDIN_FILENO) : open_regular_file(path, error);
+    const int fd = open_regular_file(path, error);
     if (fd < 0) {
-        report(cannot_open(name, path == "-" ? "it is closed" : error));
+        report(cannot_open(name, error));
         return false;
     }
     bytes content;
@@ -64,6 +65,12 @@ int command_load(const arguments& args) {
         status != exit_good) {
         return status;
     }
+    if (has_level_extension(path) && !has_level_extension(output) && output != "-") {
+        return usage_error("load", "'" + path +
+                                       "' is a level file: load reads a level text and writes "
+                                       "the level file (load TEXT -o LEVELS); 'korel-levels dump " +
+                                       path + " -o " + output + "' goes the other way");
+    }
     std::string text;
     if (!read_text(path, text)) {
         return exit_problem;
@@ -71,7 +78,7 @@ int command_load(const arguments& args) {
     level_array values = {};
     text_problem problem;
     if (!levels_from_text(text, values, problem)) {
-        report((path == "-" ? "<stdin>" : path) + ":" + std::to_string(problem.line) + ":" +
+        report(shown_name(path) + ":" + std::to_string(problem.line) + ":" +
                std::to_string(problem.column) + ": " + problem.message);
         report("nothing written");
         return exit_problem;

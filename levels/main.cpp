@@ -25,6 +25,10 @@ constexpr const char* tool_help =
     "  export-tiled LEVELS SPRITES -o DIR\n"
     "                                write the levels and tiles as a Tiled project\n"
     "  import-tiled DIR -o LEVELS    read the project's maps back into a level file\n"
+    "  export-tiles SPRITES -o PNG   draw the 64 tile images as a sheet picture in\n"
+    "                                exactly the mode's colours\n"
+    "  import-tiles PNG -o SPRITES   turn such a picture, changed in any paint program,\n"
+    "                                back into a tile file\n"
     "  recover LEVELS [JOURNAL] -o OUT\n"
     "                                apply the edits the editor did not save (its journal\n"
     "                                LEVELS.unsaved) to the level file\n"
@@ -53,6 +57,8 @@ const command commands[] = {
     {"export-tiled", levels::command_export_tiled, levels::export_tiled_help},
     {"import-tiled", levels::command_import_tiled, levels::import_tiled_help},
     {"recover", levels::command_recover, levels::recover_help},
+    {"export-tiles", levels::command_export_tiles, levels::export_tiles_help},
+    {"import-tiles", levels::command_import_tiles, levels::import_tiles_help},
 };
 
 }  // namespace

@@ -115,6 +115,10 @@ int command_render(const arguments& args) {
     if (files.size() != 2) {
         return usage_error("render", "give a level file and a tile file");
     }
+    if (mode_of_sprite_name(files[0]) && has_level_extension(files[1])) {
+        return usage_error("render", "the level file comes first, then the tile file: render " +
+                                         files[1] + " " + files[0] + " -o FILE.png");
+    }
     if (all && parsed.has("--level")) {
         return usage_error("render", "--level and --all exclude each other");
     }
@@ -135,7 +139,7 @@ int command_render(const arguments& args) {
                                          std::to_string(max_picture_pixels / 1000000) +
                                          " million pixels are drawn");
     }
-    if (const int status = check_output("render", output, "OUT.png"); status != exit_good) {
+    if (const int status = check_png_output("render", output, "OUT.png"); status != exit_good) {
         return status;
     }
 

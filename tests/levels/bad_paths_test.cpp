@@ -206,7 +206,9 @@ TEST_F(BadPaths, a_failing_write_leaves_a_device_a_linked_file_and_an_old_pictur
 
     const tool_run full = tool({"render", "Korel.lev", "Korel.e16", "-o", "full.png"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "korel-levels: full.png: cannot write: Disk full (error 61)\n");
+    EXPECT_EQ(full.err,
+              "korel-levels: full.png: cannot write: No space left on device (Disk full, error "
+              "61)\n");
     EXPECT_TRUE(std::filesystem::is_character_file(at("full.png")));
 
     // A file-size limit of 512 bytes makes every write of the picture fail half-way.
@@ -216,7 +218,7 @@ TEST_F(BadPaths, a_failing_write_leaves_a_device_a_linked_file_and_an_old_pictur
             tool({"render", "Korel.lev", "Korel.e16", "--all", "-o", name}, "ulimit -f 1; ");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("korel-levels: ") + name +
-                             ": cannot write: Device I/O error (error 57)\n");
+                             ": cannot write: File too large (Device I/O error, error 57)\n");
     }
     EXPECT_EQ(read_bytes(at("old.png")), old_picture);
     EXPECT_TRUE(std::filesystem::is_symlink(at("link.png")));

@@ -93,13 +93,15 @@ TEST_F(CheckAndDiff, check_reports_each_damage_and_fails_only_on_what_the_editor
          },
          {"a.e16"},
          1,
-         "a.e16: slot 5 does not fit mode 7: it holds an image of 32 x 16, not 16 x 16\n"},
+         "a.e16: slot 5 does not fit mode 7: it holds an image of 32 x 16, not 16 x 16; PUT draws "
+         "it where it fits on the screen, but not as one tile\n"},
         {"an empty spare slot that no level uses",
          [&] { write_without_slot_40(); },
          {"a.e16", "Korel.lev"},
          0,
-         "a.e16: note: slot 40 does not fit mode 7: it holds no image (header 0 x 0) (no level "
-         "checked here uses it)\na.e16: ok (tiles for mode 7)\nKorel.lev: ok (60 levels)\n"},
+         "a.e16: note: slot 40 does not fit mode 7: it holds no image (header 0 x 0); PUT refuses "
+         "it: an image of no pixels (no level checked here uses it)\na.e16: ok (tiles for mode "
+         "7)\nKorel.lev: ok (60 levels)\n"},
         {"the same slot used by a level",
          [&] {
              write_without_slot_40();
@@ -109,7 +111,8 @@ TEST_F(CheckAndDiff, check_reports_each_damage_and_fails_only_on_what_the_editor
          },
          {"a.e16", "a.lev"},
          1,
-         "a.e16: slot 40 does not fit mode 7: it holds no image (header 0 x 0)\n"
+         "a.e16: slot 40 does not fit mode 7: it holds no image (header 0 x 0); PUT refuses it: an "
+         "image of no pixels\n"
          "a.lev: ok (60 levels)\n"},
         {"a file of no known kind",
          [&] { write_bytes(at("levels.bin"), e16); },
@@ -134,8 +137,10 @@ TEST_F(CheckAndDiff, check_of_tiles_drawn_in_the_other_mode_lists_every_slot) {
     std::filesystem::copy_file(at("Korel.e16"), at("wrong.c04"));
     const tool_run r = tool({"check", "wrong.c04"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              "wrong.c04: slot 1 does not fit mode 1: it holds an image of 8 x 16, not 16 x 16");
+    EXPECT_EQ(
+        r.out.substr(0, r.out.find('\n')),
+        "wrong.c04: slot 1 does not fit mode 1: it holds an image of 8 x 16, not 16 x 16; PUT "
+        "draws it where it fits on the screen, but not as one tile");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 63);
 }
 

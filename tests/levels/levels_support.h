@@ -62,16 +62,18 @@ inline std::string quoted(const std::string& s) {
 }
 
 // Runs korel-levels with `args` in `directory`, after the shell commands `before` (a limit, for
-// instance "ulimit -f 1; ").
+// instance "ulimit -f 1; "), with standard input from the file `input` (/dev/null when empty).
 inline tool_run run_tool(const std::filesystem::path& directory,
-                         const std::vector<std::string>& args, const std::string& before = "") {
+                         const std::vector<std::string>& args, const std::string& before = "",
+                         const std::string& input = "") {
     std::string command =
         "cd " + quoted(directory.string()) + " && " + before + "exec " + quoted(KOREL_LEVELS_PATH);
     for (const std::string& a : args) {
         command += " " + quoted(a);
     }
     const std::filesystem::path out = directory / ".tool-out", err = directory / ".tool-err";
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " <" +
+               quoted(input.empty() ? std::string("/dev/null") : input);
     const int raw = std::system(command.c_str());
     tool_run r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -126,8 +128,9 @@ class SampleFiles : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    tool_run tool(const std::vector<std::string>& args, const std::string& before = "") const {
-        return run_tool(dir, args, before);
+    tool_run tool(const std::vector<std::string>& args, const std::string& before = "",
+                  const std::string& input = "") const {
+        return run_tool(dir, args, before, input);
     }
     std::filesystem::path at(const std::string& name) const { return dir / name; }
 
