@@ -77,25 +77,9 @@ FUZZ_UNCHECKED_LOOP bool memory_as_modelled() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     runtime_init();
-    // A directory in memory when there is one: the target writes a file for every input.
-    std::string dir;
-    for (const char* parent : {"/dev/shm", "/tmp"}) {
-        std::string name = std::string(parent) + "/korel-bload-fuzz-XXXXXX";
-        if (::mkdtemp(name.data()) != nullptr) {
-            dir = name;
-            break;
-        }
-    }
-    if (dir.empty()) {
-        std::abort();
-    }
-    file_directory = dir;
-    file_path = dir + "/image.bin";
-    // libFuzzer ends with exit(), so the directory goes with the process.
-    std::atexit([] {
-        ::unlink(file_path.c_str());
-        ::rmdir(file_directory.c_str());
-    });
+    // The target writes a file for every input.
+    file_directory = fuzz_scratch_directory("bload");
+    file_path = file_directory + "/image.bin";
     shadow.assign(memory.cmem, memory.cmem + cmem_size);
     return 0;
 }

@@ -103,25 +103,12 @@ void check_one_save(const std::string& name, const std::string& opened, uint8_t 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     runtime_init();
-    std::string dir;
-    for (const char* parent : {"/dev/shm", "/tmp"}) {
-        std::string name = std::string(parent) + "/korel-bsave-fuzz-XXXXXX";
-        if (::mkdtemp(name.data()) != nullptr) {
-            dir = name;
-            break;
-        }
-    }
-    if (dir.empty()) {
-        std::abort();
-    }
-    sandbox = fs::canonical(dir).string();
+    sandbox = fuzz_scratch_directory("bsave");
     fixture_links = {
         {"link.lev", "a.lev"},     {"dangling.lev", "sub/new.lev"},     {"loop.lev", "loop.lev"},
         {"chain.lev", "link.lev"}, {"abs.lev", sandbox + "/sub/c.lev"}, {"into-dir.lev", "sub"},
     };
     start_directory = fs::current_path().string();
-    // libFuzzer ends with exit(), so the sandbox goes with the process.
-    std::atexit([] { fs::remove_all(sandbox); });
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// What the fuzz targets share: a runtime started once per process, and a report that stops the
-// run with the input kept when a target finds the runtime at odds with its model.
+// What the fuzz targets share: a runtime started once per process, a scratch directory of its own,
+// and a report that stops the run with the input kept when a target finds the runtime at odds
+// with its model.
 #pragma once
 
 #include <algorithm>
@@ -7,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
@@ -34,6 +38,25 @@
             fuzz_mismatch(#condition); \
         }                              \
     } while (0)
+
+// A new directory for the files of a target that writes one for every input: in memory
+// (/dev/shm) when there is one, else in /tmp, its full path with every link resolved. It goes
+// with the process (libFuzzer ends with exit()). `stem` names the target.
+inline std::string fuzz_scratch_directory(const char* stem) {
+    static std::string made;
+    for (const char* parent : {"/dev/shm", "/tmp"}) {
+        std::string name = std::string(parent) + "/korel-" + stem + "-fuzz-XXXXXX";
+        if (::mkdtemp(name.data()) != nullptr) {
+            made = std::filesystem::canonical(name).string();
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(made, ignored);
+            });
+            return made;
+        }
+    }
+    std::abort();
+}
 
 // Each target calls this first on every input: the error of the last input is forgotten.
 inline void fuzz_clear_error() {

@@ -57,23 +57,9 @@ int32_t editor_load(const array_descriptor* array, size_t length, std::vector<ui
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     runtime_init();
     place_editor_arrays();
-    for (const char* parent : {"/dev/shm", "/tmp"}) {
-        std::string name = std::string(parent) + "/korel-readers-fuzz-XXXXXX";
-        if (::mkdtemp(name.data()) != nullptr) {
-            directory = name;
-            break;
-        }
-    }
-    if (directory.empty()) {
-        std::abort();
-    }
+    directory = fuzz_scratch_directory("readers");
     input_path = directory + "/input.lev";
     output_path = directory + "/output.lev";
-    std::atexit([] {
-        ::unlink(input_path.c_str());
-        ::unlink(output_path.c_str());
-        ::rmdir(directory.c_str());
-    });
     // The commands' reports are not what is checked here.
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);

@@ -44,23 +44,9 @@ std::vector<uint8_t> image_of(bool raw, uint16_t length, const std::vector<uint8
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (const char* parent : {"/dev/shm", "/tmp"}) {
-        std::string name = std::string(parent) + "/korel-load-level-fuzz-XXXXXX";
-        if (::mkdtemp(name.data()) != nullptr) {
-            directory = name;
-            break;
-        }
-    }
-    if (directory.empty()) {
-        std::abort();
-    }
+    directory = fuzz_scratch_directory("load-level");
     level_path = directory + "/Korel.lev";
     sprite_path = directory + "/Korel.spr";
-    std::atexit([] {
-        ::unlink(level_path.c_str());
-        ::unlink(sprite_path.c_str());
-        ::rmdir(directory.c_str());
-    });
     return 0;
 }
 

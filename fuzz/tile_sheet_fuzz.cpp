@@ -58,16 +58,7 @@ bool any_size(uint32_t width, uint32_t height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (const char* parent : {"/dev/shm", "/tmp"}) {
-        std::string name = std::string(parent) + "/korel-sheet-fuzz-XXXXXX";
-        if (::mkdtemp(name.data()) != nullptr) {
-            directory = name;
-            break;
-        }
-    }
-    if (directory.empty()) {
-        std::abort();
-    }
+    directory = fuzz_scratch_directory("sheet");
     input_path = directory + "/input.png";
     base_path = directory + "/base.e16";
     output_path = directory + "/output.e16";
@@ -77,12 +68,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!write_file(base_path, base.data(), base.size())) {
         std::abort();
     }
-    std::atexit([] {
-        for (const std::string* p : {&input_path, &base_path, &output_path, &export_path}) {
-            ::unlink(p->c_str());
-        }
-        ::rmdir(directory.c_str());
-    });
     // The commands' reports are not what is checked here.
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
