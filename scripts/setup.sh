@@ -20,6 +20,13 @@ KOREL_TEST_PACKAGES=(
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# How many jobs the builds, the test runs and the fuzzing run at once: KOREL_JOBS, else every core.
+korel_jobs="${KOREL_JOBS:-$(nproc 2>/dev/null || echo 1)}"
+if ! [[ "$korel_jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "KOREL_JOBS must be a whole number of jobs, 1 or more (it is '$korel_jobs')" >&2
+    exit 2
+fi
+
 # korel_install_packages PACKAGE...: installs those that are missing, with sudo when not root.
 korel_install_packages() {
     local missing=() p
@@ -51,7 +58,7 @@ korel_build() {
     local dir="$1"
     shift
     cmake -S "$korel_root" -B "$korel_root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$korel_root/$dir" -j"$(nproc)"
+    cmake --build "$korel_root/$dir" -j"$korel_jobs"
 }
 
 # The C++ sources of the project, one a line, relative to the root: every *.cpp and *.h that git
