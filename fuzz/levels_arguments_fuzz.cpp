@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(message.empty());
     FUZZ_CHECK(parsed.operands.size() + parsed.options.size() <= args.size());
     for (const auto& [name, value] : parsed.options) {
-        const levels::option_spec* spec = nullptr;
+        const levels::option_spec* known = nullptr;
         for (const levels::option_spec& o : c.options) {
             if (name == o.name) {
-                spec = &o;
+                known = &o;
             }
         }
-        FUZZ_CHECK(spec != nullptr);
-        FUZZ_CHECK(spec->takes_value || value.empty());
+        FUZZ_CHECK(known != nullptr);
+        FUZZ_CHECK(known->takes_value || value.empty());
     }
     // Operands keep their order: each is the next argument that is one (or, for "-", the copy
     // of standard input that stands for it).

@@ -97,6 +97,20 @@ class EditorWindow : public ::testing::Test {
         });
     }
 
+    // Starts the editor without its 16-colour tile sheet and types mode 7 at the start screen:
+    // the load of the sheet is about to fail with "File not found" (53).
+    bool choose_mode_7_without_its_tile_sheet() {
+        std::filesystem::remove(file("Korel.e16"));
+        start();
+        if (!shows(640, 400,
+                   [](const std::vector<uint32_t>& p) { return start_screen_shown(p); })) {
+            return false;
+        }
+        tap(XK_7);
+        tap(XK_Return);
+        return true;
+    }
+
     void tap(KeySym key) { x_session::tap_key(x(), key); }
 
     // Taps `key` every half second until the editor has ended; its exit code.

@@ -74,12 +74,7 @@ TEST_F(EditorWindow, error_box_for_a_missing_tile_sheet_ends_on_no_and_goes_on_o
             TearDown();
             SetUp();
         }
-        std::filesystem::remove(file("Korel.e16"));
-        start();
-        ASSERT_TRUE(
-            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-        tap(XK_7);
-        tap(XK_Return);
+        ASSERT_TRUE(choose_mode_7_without_its_tile_sheet());
         ASSERT_TRUE(answer_box(53, c.answer));
         if (c.goes_on) {
             // The editor loaded the levels and draws them with the empty tile slots: PUT refuses
@@ -304,12 +299,7 @@ TEST_F(EditorWindow, a_signal_that_ends_the_editor_ends_its_error_box_too) {
             TearDown();
             SetUp();
         }
-        std::filesystem::remove(file("Korel.e16"));
-        start();
-        ASSERT_TRUE(
-            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-        tap(XK_7);
-        tap(XK_Return);
+        ASSERT_TRUE(choose_mode_7_without_its_tile_sheet());
         const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
         ASSERT_NE(box, None);
         ::kill(editor_->pid(), signal);
