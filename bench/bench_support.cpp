@@ -1,8 +1,8 @@
 // The fresh runtime each benchmark case starts from.
 #include "bench/bench_support.h"
 
+#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
-#include "runtime/platform/message_box.h"
 
 namespace {
 int32_t answer_yes(const char*, const char*, const char*) {

@@ -15,9 +15,9 @@
 
 #include "editor/editor.h"
 #include "fuzz/fuzz_support.h"
+#include "runtime/base/message_box.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
-#include "runtime/platform/message_box.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/strings/strings.h"
 
 // A program body: the editor runs VXMAIN; tests and test programs run bodies of their own.

@@ -7,12 +7,12 @@
 #include <ctime>
 #include <thread>
 
+#include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
-#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {

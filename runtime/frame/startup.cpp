@@ -9,10 +9,10 @@
 
 #include <signal.h>
 
+#include "runtime/base/platform.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 

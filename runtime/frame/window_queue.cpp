@@ -2,9 +2,9 @@
 // thread's pass that executes the requests.
 #include <new>
 
+#include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
-#include "runtime/platform/wake_signal.h"
 
 window_queue_state window_queue;
 

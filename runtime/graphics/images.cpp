@@ -2,7 +2,7 @@
 // an array's tail, and the size of a packed image block.
 #include "runtime/graphics/images.h"
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"
 

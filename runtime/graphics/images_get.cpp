@@ -1,7 +1,7 @@
 // GET: a rectangle of the input page packed into a variable, one routine per colour depth.
 #include <algorithm>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/graphics/images.h"
 #include "runtime/screen/screen.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/graphics/images.h"
 #include "runtime/screen/screen.h"

@@ -1,7 +1,7 @@
 // WINDOW: the logical coordinate system of the output page, mapped onto its viewport.
 #include <utility>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
 

@@ -1,5 +1,5 @@
 // Single pixels: storing and reading one pixel, and the PSET and PRESET statements.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/strings/strings.h"
 

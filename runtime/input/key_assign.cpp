@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"

@@ -7,9 +7,9 @@
 // with acquire order before it touches the entry, so no lock is needed between the two.
 #include <atomic>
 
+#include "runtime/base/wake_signal.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
-#include "runtime/platform/wake_signal.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // locking entry points. The held keys, the shift state and the queues are in key_state.cpp.
 #include <atomic>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
+#include "runtime/base/wake_signal.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
-#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The lock keys and modifiers as the operating system sees them: reported once at start-up and
 // followed from the main loop, so that a lock key counts as held while its state is on.
+#include "runtime/base/platform.h"
 #include "runtime/input/key_internal.h"
-#include "runtime/platform/platform.h"
 
 void keyboard_seed_from_platform() {
     platform_lock_states locks = platform_lock_states_now();

@@ -12,7 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"

@@ -1,6 +1,6 @@
 // The INPUT statement as the program body writes it: the prompt, the target tables, the line
 // input, and the end of the program when it is being stopped meanwhile.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"

@@ -2,7 +2,7 @@
 // and UBOUND.
 #include <cstring>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // bounds the area the static arrays may grow into.
 #include <new>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/memory.h"
 
 namespace {

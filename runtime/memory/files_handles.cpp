@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 

@@ -1,7 +1,7 @@
 // The one memory model of the run and its start-up state.
 #include <memory>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/memory.h"
 
 memory_state memory;

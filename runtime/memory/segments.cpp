@@ -1,5 +1,5 @@
 // DEF SEG, PEEK and POKE: byte access to emulated memory through the current segment.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/memory.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // COLOR and PALETTE: the output page's colours and palette entries, by mode.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 

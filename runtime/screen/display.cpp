@@ -11,8 +11,8 @@
 #include <immintrin.h>
 #endif
 
-#include "runtime/frame/error.h"
-#include "runtime/platform/wake_signal.h"
+#include "runtime/base/error.h"
+#include "runtime/base/wake_signal.h"
 #include "runtime/screen/screen.h"
 
 namespace {

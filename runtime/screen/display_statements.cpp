@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 
 display_requests_state display_requests;

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/display.h"
 #include "runtime/screen/screen.h"
 

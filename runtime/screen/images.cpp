@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"

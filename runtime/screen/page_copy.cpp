@@ -1,7 +1,7 @@
 // PCOPY: one surface's memory onto another of the same shape.
 #include <cstring>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/screen/screen_internal.h"
 

@@ -1,6 +1,6 @@
 // Where the frame lands in the window: the destination rectangle, its scale, filtering and
 // letterbox bars for the full-screen setting in force. Plain arithmetic, no drawing.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 
 void prepare_environment_2d() {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 

@@ -1,7 +1,7 @@
 // The PRINT statement: its items, separated by semicolons and commas, printed through a helper
 // string with the fit check before each, and the line end when the statement does not end in a
 // separator.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/strings/strings.h"
 #include "runtime/strings/strings_internal.h"
 

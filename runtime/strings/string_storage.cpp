@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 #include "runtime/strings/strings.h"
 #include "runtime/strings/strings_internal.h"
 

@@ -21,7 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "runtime/platform/platform.h"
+#include "runtime/base/platform.h"
 #include "runtime/window/window_internal.h"
 
 namespace {

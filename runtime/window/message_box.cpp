@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/platform/platform.h"
+#include "runtime/base/platform.h"
 #include "runtime/window/window_internal.h"
 
 extern char** environ;

@@ -14,11 +14,11 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include "runtime/base/platform.h"
+#include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/platform.h"
-#include "runtime/platform/wake_signal.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"

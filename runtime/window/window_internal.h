@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/base/platform.h"
 #include "runtime/frame/window.h"
-#include "runtime/platform/platform.h"
 
 // ---- Window messages ----
 struct glut_message_set_cursor : glut_message {

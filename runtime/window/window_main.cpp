@@ -2,7 +2,7 @@
 // the requests the frame sends to the window thread.
 #include <new>
 
-#include "runtime/platform/message_box.h"
+#include "runtime/base/message_box.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"

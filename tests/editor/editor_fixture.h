@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/message_box.h"
+#include "runtime/base/message_box.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace editor_test {

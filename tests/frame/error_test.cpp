@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
-#include "runtime/platform/message_box.h"
 #include "tests/support/runtime_fixture.h"
 
 using ::testing::ExitedWithCode;

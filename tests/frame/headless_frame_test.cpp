@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
-#include "runtime/platform/message_box.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

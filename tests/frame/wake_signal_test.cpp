@@ -1,7 +1,7 @@
 // The wake-up that the program, main-loop and window threads share, of either kind: a signal is
 // never lost between a look and the wait after it, several count as one, and a wait with nothing
 // given runs to its deadline.
-#include "runtime/platform/wake_signal.h"
+#include "runtime/base/wake_signal.h"
 
 #include <chrono>
 #include <thread>

@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
-#include "runtime/platform/message_box.h"
 #include "runtime/window/window_internal.h"
 #include "tests/support/x_session.h"
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "runtime/frame/error.h"
-#include "runtime/platform/platform.h"
+#include "runtime/base/error.h"
+#include "runtime/base/platform.h"
 
 namespace {
 

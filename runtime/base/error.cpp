@@ -1,7 +1,7 @@
 // Reporting runtime errors: the frame flags, the pending-error rule, the critical errors that end
 // the process at once, the error-information functions, and the hooks through which the layers
 // below the program frame reach its waiting steps.
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/platform/wake_signal.h"
+#include "runtime/base/wake_signal.h"
 
 frame_state frame;
 

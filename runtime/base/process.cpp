@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "runtime/platform/platform.h"
+#include "runtime/base/platform.h"
 
 std::string platform_executable_path() {
     std::string path(256, '\0');

@@ -1,6 +1,6 @@
 // The lock-key and held-key queries that the window backend installs, and their answers when
 // there is no window: every lock off, no key held.
-#include "runtime/platform/platform.h"
+#include "runtime/base/platform.h"
 
 namespace {
 

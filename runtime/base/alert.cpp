@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "runtime/frame/error.h"
-#include "runtime/platform/message_box.h"
-#include "runtime/platform/platform.h"
+#include "runtime/base/error.h"
+#include "runtime/base/message_box.h"
+#include "runtime/base/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "runtime/platform/platform.h"
+#include "runtime/base/platform.h"
 
 void platform_write_error_output(const char* text, size_t length) {
     size_t done = 0;

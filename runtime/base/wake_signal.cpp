@@ -1,5 +1,5 @@
 // The eventfd and the futex word behind `wake_signal`, and the shared wake-ups.
-#include "runtime/platform/wake_signal.h"
+#include "runtime/base/wake_signal.h"
 
 #include <cerrno>
 #include <ctime>

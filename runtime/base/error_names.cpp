@@ -1,7 +1,7 @@
 // The message table: the text shown for each error code.
 #include <cstdint>
 
-#include "runtime/frame/error.h"
+#include "runtime/base/error.h"
 
 namespace {
 
