@@ -167,6 +167,10 @@ void display();
 // Whether the converter's frame of an unchanged page changes with the clock as well as with the
 // blink counter (mode 10's palette blinks by the clock).
 bool display_follows_the_clock();
+// Whether a turn of the blink phase changes the converter's frame of the visible page: a text
+// page with its cursor shown or with a blinking character. A graphics page never blinks by the
+// counter.
+bool display_blink_shows();
 
 // What the program and the keys ask of the window image: the full-screen setting, its
 // smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
