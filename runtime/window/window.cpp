@@ -244,13 +244,19 @@ void GLUT_IDLEFUNC() {
     window_work.take();
     process_window_queue();
 
-    // Present only what is new, and at most `max_fps` times a second: a frame that comes sooner
-    // after the last swap waits for its moment instead of being dropped.
+    // Present only what is new, at once, unless a stream of frames comes faster than `max_fps`
+    // a second: such a frame waits for its moment instead of being dropped.
     if (present_wanted()) {
         const pacing_clock::time_point earliest = present_earliest();
         if (pacing_clock::now() >= earliest) {
             present_new_frame();
             return;
+        }
+        // Counted once for each frame that waits, however often the wait is woken.
+        static uint64_t held_frame = 0;
+        if (const uint64_t newest = display_frame_last_published(); newest != held_frame) {
+            held_frame = newest;
+            window_held_presents.fetch_add(1);
         }
         wait_for_window_work(earliest);
         return;

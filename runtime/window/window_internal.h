@@ -95,8 +95,9 @@ void GLUT_RESHAPE_FUNC(int width, int height);
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
 // What the window thread's idle pass asks of the presenter: whether there is something to show
-// that the window does not show yet (a newer frame, a full-screen change, the end of a pause),
-// and the earliest moment of the next swap (1/`max_fps` after the last one).
+// that the window does not show yet (a newer frame, a full-screen change; nothing while the
+// program is paused), and the earliest moment of the next present (at once, unless two were
+// presented within the last 1/`max_fps` s: `present_ceiling`).
 bool present_wanted();
 std::chrono::steady_clock::time_point present_earliest();
 // Shows what the idle pass found new: a frame that changed only in a band of rows is drawn and
