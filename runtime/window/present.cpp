@@ -45,6 +45,11 @@ bool in_display_request = false;
 // The presents so far, for the ceiling of `max_fps` a second over a stream of frames.
 present_ceiling ceiling;
 
+void ask_redisplay() {
+    window_library_work_asked();
+    glutPostRedisplay();
+}
+
 // Whether the window shows the drawn frame whole, as the last swap left it and the band copies
 // since then kept it: only then may a frame that differs in a band of rows be shown by redrawing
 // and copying that band alone. A reshape (and with it every full-screen change) ends it; a full
@@ -328,8 +333,9 @@ void size_window() {
         p.resize_snapback_y = target_y;
         if ((p.display_x != target_x || p.display_y != target_y) &&
             (p.resize_snapback != 0 || changed)) {
+            window_library_work_asked();
             glutReshapeWindow(target_x, target_y);
-            glutPostRedisplay();
+            ask_redisplay();
             p.resize_pending = 1;
         }
     }
@@ -337,14 +343,16 @@ void size_window() {
     if (p.resize_pending == 0 && pending != -1) {
         if (pending == 0) {
             if (d.full_screen.load() != 0) {
+                window_library_work_asked();
                 glutLeaveFullScreen();
                 glutReshapeWindow(p.environment_2d__screen_width, p.environment_2d__screen_height);
-                glutPostRedisplay();
+                ask_redisplay();
                 p.resize_pending = 1;
             }
             d.full_screen.store(0);
         } else {
             if (d.full_screen.load() == 0) {
+                window_library_work_asked();
                 glutFullScreen();
             }
             d.full_screen.store(pending);
@@ -562,7 +570,7 @@ void present_new_frame() {
         present(true);
         return;
     }
-    glutPostRedisplay();
+    ask_redisplay();
 }
 
 std::atomic<uint64_t> window_presents{0};
@@ -596,7 +604,7 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     set_view(0);
     window_intact = false;
     // The window has a new size: it shows the current frame in it at once.
-    glutPostRedisplay();
+    ask_redisplay();
 }
 
 // One black frame drawn the way GLUT_DISPLAY_REQUEST draws the first frame, before the window
