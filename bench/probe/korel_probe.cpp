@@ -468,7 +468,9 @@ summary latency(Display* d, Window w, const std::vector<KeySym>& keys, int32_t t
     return summarise(samples);
 }
 
-void print_latency(const char* what, const summary& s, int32_t lost) {
+void print_latency(const char* what, const summary& s, const int32_t& lost) {
+    // `lost` by reference: it is written by the `latency` call that makes `s`, which may be
+    // evaluated after the other arguments.
     std::printf("%-44s min %6.1f  median %6.1f  p95 %6.1f  max %6.1f ms%s\n", what, s.min, s.median,
                 s.p95, s.max, lost != 0 ? "  (some keys showed no change)" : "");
 }
