@@ -4,11 +4,17 @@
 // of the whole process while idle, and peak memory.
 //
 // Usage: korel-probe [--quick] [--starts] [--paced] [--trials N] EDITOR MINIMAL_WINDOW
+//        korel-probe [--quick] [--trials N] --peer PROGRAM [ARGUMENT...]
 //   --quick: 5 trials and 2 s idle windows instead of 30 and 20 s (a check that it still runs).
 //   --trials N: N key-to-frame trials instead of 30 (a p95 of 30 rests on two samples).
 //   --starts: only exec to first frame, 30 starts of each program.
 //   --paced: the minimal program redraws 30 times a second (its default mode) instead of only
 //     when its image changes (--on-change), as the editor used to.
+//   --peer: another program with a text prompt (a PC emulator at its DOS prompt, say), measured
+//     as the editor's prompt is: exec to first frame, idle, key to frame ("a" and Backspace),
+//     windowed and after the full-screen key (Alt+Enter); then peak memory.
+// Idle figures come with the wake-ups of every thread of the process a second (voluntary
+// context switches, /proc/PID/task/*/status).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -103,6 +109,37 @@ double cpu_seconds(pid_t pid) {
         }
     }
     return counted ? seconds : cpu_seconds_from_ticks(pid);
+}
+
+// The times the threads of a process have gone to sleep of their own accord (each such sleep
+// ends with a wake-up), per thread in the order the threads were made, from
+// /proc/PID/task/*/status; each with the thread's name.
+struct thread_sleeps {
+    int32_t tid = 0;
+    std::string name;
+    uint64_t sleeps = 0;
+};
+
+std::vector<thread_sleeps> voluntary_sleeps(pid_t pid) {
+    std::vector<thread_sleeps> threads;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, failed)) {
+        thread_sleeps t;
+        t.tid = std::atoi(task.path().filename().c_str());
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:", 0) == 0) {
+                t.name = line.substr(line.find_first_not_of(" \t", 5));
+            } else if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                t.sleeps = std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+        threads.push_back(t);
+    }
+    std::sort(threads.begin(), threads.end(),
+              [](const thread_sleeps& a, const thread_sleeps& b) { return a.tid < b.tid; });
+    return threads;
 }
 
 // VmHWM of the process, in megabytes.
@@ -431,20 +468,63 @@ summary latency(Display* d, Window w, const std::vector<KeySym>& keys, int32_t t
     return summarise(samples);
 }
 
-void print_latency(const char* what, const summary& s, int32_t lost) {
+void print_latency(const char* what, const summary& s, const int32_t& lost) {
+    // `lost` by reference: it is written by the `latency` call that makes `s`, which may be
+    // evaluated after the other arguments.
     std::printf("%-44s min %6.1f  median %6.1f  p95 %6.1f  max %6.1f ms%s\n", what, s.min, s.median,
                 s.p95, s.max, lost != 0 ? "  (some keys showed no change)" : "");
 }
 
-// CPU share of one core used by the process (and by the X server) over `seconds` of idling.
+// CPU share of one core used by the process (and by the X server) over `seconds` of idling, and
+// the wake-ups of all its threads a second, with those of each thread that woke at all (named,
+// in the order the threads were made).
 void print_idle_cpu(const char* what, pid_t pid, pid_t server, double seconds) {
     const double c0 = cpu_seconds(pid), s0 = cpu_seconds(server);
+    const std::vector<thread_sleeps> w0 = voluntary_sleeps(pid);
     const steady::time_point t0 = steady::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double wall = ms_since(t0) / 1000.0;
-    std::printf("%-44s %6.2f %% of a core (X server %5.2f %%) over %.0f s\n", what,
+    const std::vector<thread_sleeps> w1 = voluntary_sleeps(pid);
+    uint64_t woken = 0;
+    std::string each;
+    for (const thread_sleeps& t : w1) {
+        const auto before = std::find_if(w0.begin(), w0.end(),
+                                         [&](const thread_sleeps& b) { return b.tid == t.tid; });
+        const uint64_t n = t.sleeps - (before != w0.end() ? before->sleeps : 0);
+        woken += n;
+        if (n != 0) {
+            char part[96];
+            std::snprintf(part, sizeof part, " %s#%d %.1f", t.name.c_str(), t.tid - pid,
+                          static_cast<double>(n) / wall);
+            each += part;
+        }
+    }
+    std::printf("%-44s %6.2f %% of a core (X server %5.2f %%) over %.0f s, %.1f wake-ups/s\n", what,
                 100.0 * (cpu_seconds(pid) - c0) / wall, 100.0 * (cpu_seconds(server) - s0) / wall,
-                wall);
+                wall, static_cast<double>(woken) / wall);
+    std::printf("%-44s %s\n", "  wake-ups/s by thread:", each.c_str());
+}
+
+// The full-screen key.
+void alt_enter(Display* d) {
+    const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    XTestFakeKeyEvent(d, alt, True, 0);
+    press(d, XK_Return);
+    XTestFakeKeyEvent(d, alt, False, 0);
+    XFlush(d);
+}
+
+// Presses the full-screen key `times` times and takes the window it leaves, settled.
+Window step_full_screen(Display* d, Window w, int32_t times) {
+    for (int32_t i = 0; i < times; ++i) {
+        focus(d, w);
+        alt_enter(d);
+        std::this_thread::sleep_for(400ms);
+        w = find_window(d);
+    }
+    focus(d, w);
+    settle(d, w, 1000ms);
+    return w;
 }
 
 struct started {
@@ -472,6 +552,31 @@ started start(x_server& x, const std::vector<std::string>& argv) {
     return s;
 }
 
+// The peer program at its prompt, as the editor's prompt is measured.
+bool measure_peer(x_server& x, const std::vector<std::string>& argv, int32_t trials,
+                  double idle_s) {
+    started p = start(x, argv);
+    if (p.first_frame_ms < 0) {
+        std::fprintf(stderr, "korel-probe: the peer showed no frame\n");
+        stop(p.pid);
+        return false;
+    }
+    std::printf("%-44s %6.1f ms\n", "peer: exec to first frame", p.first_frame_ms);
+    focus(x.display, p.window);
+    settle(x.display, p.window, 1000ms);
+    int32_t lost = 0;
+    print_idle_cpu("peer: idle at the prompt (windowed)", p.pid, x.pid, idle_s);
+    print_latency("peer: key to frame at the prompt (windowed)",
+                  latency(x.display, p.window, {XK_a, XK_BackSpace}, trials, &lost), lost);
+    p.window = step_full_screen(x.display, p.window, 1);
+    print_idle_cpu("peer: idle at the prompt (full screen)", p.pid, x.pid, idle_s);
+    print_latency("peer: key to frame at the prompt (full screen)",
+                  latency(x.display, p.window, {XK_a, XK_BackSpace}, trials, &lost), lost);
+    std::printf("%-44s %6.1f MB\n", "peer: peak RSS", peak_rss_mb(p.pid));
+    stop(p.pid);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -480,6 +585,7 @@ int main(int argc, char** argv) {
     bool paced = false;
     int32_t trials_asked = 0;
     std::vector<std::string> programs;
+    std::vector<std::string> peer;
     for (int32_t i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
@@ -489,14 +595,18 @@ int main(int argc, char** argv) {
             paced = true;
         } else if (std::strcmp(argv[i], "--trials") == 0 && i + 1 < argc) {
             trials_asked = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--peer") == 0) {
+            peer.assign(argv + i + 1, argv + argc);
+            break;
         } else {
             programs.emplace_back(std::filesystem::absolute(argv[i]).string());
         }
     }
-    if (programs.size() != 2) {
+    if (programs.size() != 2 && peer.empty()) {
         std::fprintf(stderr,
                      "usage: korel-probe [--quick] [--starts] [--paced] [--trials N] EDITOR "
-                     "MINIMAL_WINDOW\n");
+                     "MINIMAL_WINDOW\n       korel-probe [--quick] [--trials N] --peer PROGRAM "
+                     "[ARGUMENT...]\n");
         return 2;
     }
     const int32_t trials = trials_asked > 0 ? trials_asked : quick ? 5 : 30;
@@ -508,6 +618,9 @@ int main(int argc, char** argv) {
     if (x.display == nullptr) {
         std::fprintf(stderr, "korel-probe: no X server could be started\n");
         return 1;
+    }
+    if (!peer.empty()) {
+        return measure_peer(x, peer, trials, idle_s) ? 0 : 1;
     }
     const std::string& editor = programs[0];
     const std::vector<std::string> minimal =
@@ -555,6 +668,11 @@ int main(int argc, char** argv) {
         print_latency("editor: key to frame at the prompt",
                       latency(x.display, e.window, {XK_1, XK_BackSpace}, trials, &lost), lost);
         failed = failed || lost == trials;
+        // The prompt full screen (stretched), then windowed again: the full-screen key steps
+        // through windowed, stretched, stretched smooth, square, square smooth.
+        e.window = step_full_screen(x.display, e.window, 1);
+        print_idle_cpu("editor: idle at the prompt (full screen)", e.pid, x.pid, idle_s);
+        e.window = step_full_screen(x.display, e.window, 4);
         focus(x.display, e.window);
         press(x.display, XK_BackSpace);
         press(x.display, XK_7);
@@ -571,6 +689,9 @@ int main(int argc, char** argv) {
         print_latency("editor: key to frame for an edit in the command loop",
                       latency(x.display, e.window, {XK_a, XK_b}, trials, &lost), lost);
         failed = failed || lost == trials;
+        // Square pixels, square smooth, windowed.
+        e.window = step_full_screen(x.display, e.window, 2);
+        print_idle_cpu("editor: idle in the command loop (windowed)", e.pid, x.pid, idle_s);
         std::printf("%-44s %6.1f MB\n", "editor: peak RSS", peak_rss_mb(e.pid));
         stop(e.pid);
     }

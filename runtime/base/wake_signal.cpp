@@ -1,6 +1,7 @@
 // The eventfd and the futex word behind `wake_signal`, and the shared wake-ups.
 #include "runtime/base/wake_signal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+wake_signal program_wake;
 wake_signal main_loop_wake;
 wake_signal window_work(wake_signal::kind::pollable);
 
@@ -57,48 +59,63 @@ bool wake_signal::take() {
 }
 
 bool wake_signal::wait_until(clock::time_point deadline) {
-    return kind_ == kind::futex_word ? wait_on_word(deadline) : wait_on_fd(deadline);
+    return kind_ == kind::futex_word ? wait_on_word(&deadline) : wait_on_fd(&deadline);
 }
 
-bool wake_signal::wait_on_word(clock::time_point deadline) {
+void wake_signal::wait() {
+    while (!(kind_ == kind::futex_word ? wait_on_word(nullptr) : wait_on_fd(nullptr))) {
+    }
+}
+
+bool wake_signal::wait_on_word(const clock::time_point* deadline) {
     // The futex measures an absolute deadline on the monotonic clock, the steady clock's own.
-    const timespec until = timespec_of(deadline.time_since_epoch());
+    const timespec until =
+        deadline != nullptr ? timespec_of(deadline->time_since_epoch()) : timespec{};
     for (;;) {
         if (take()) {
             return true;
         }
-        if (clock::now() >= deadline) {
+        if (deadline != nullptr && clock::now() >= *deadline) {
             return false;
         }
         const long waited =
             syscall(SYS_futex, reinterpret_cast<uint32_t*>(&given_), FUTEX_WAIT_BITSET_PRIVATE, 0,
-                    &until, nullptr, FUTEX_BITSET_MATCH_ANY);
+                    deadline != nullptr ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
         if (waited != 0 && errno == ETIMEDOUT) {
             return take();
         }
         if (waited != 0 && errno != EAGAIN && errno != EINTR) {
-            std::this_thread::sleep_until(deadline);
-            return take();
+            // A futex the system refuses: wait in short sleeps instead.
+            const auto nap = clock::now() + std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(deadline != nullptr ? std::min(*deadline, nap) : nap);
+            if (take()) {
+                return true;
+            }
         }
     }
 }
 
-bool wake_signal::wait_on_fd(clock::time_point deadline) {
+bool wake_signal::wait_on_fd(const clock::time_point* deadline) {
     if (fd_ < 0) {
-        std::this_thread::sleep_until(deadline);
-        return false;
+        // Without a descriptor there is nothing to wait on: a wait without deadline sleeps in
+        // short steps, so that a caller that looks again still sees what it waits for.
+        std::this_thread::sleep_until(
+            deadline != nullptr ? *deadline : clock::now() + std::chrono::milliseconds(10));
+        return deadline == nullptr;
     }
     // No look before the poll: a signal already given makes it return at once, so a wait that
     // runs out costs one system call, not two.
     for (;;) {
-        const auto left = deadline - clock::now();
-        if (left <= clock::duration::zero()) {
-            return take();
+        timespec timeout{};
+        if (deadline != nullptr) {
+            const auto left = *deadline - clock::now();
+            if (left <= clock::duration::zero()) {
+                return take();
+            }
+            timeout = timespec_of(std::chrono::duration_cast<std::chrono::nanoseconds>(left));
         }
-        const timespec timeout =
-            timespec_of(std::chrono::duration_cast<std::chrono::nanoseconds>(left));
         pollfd wait{fd_, POLLIN, 0};
-        const int ready = ppoll(&wait, 1, &timeout, nullptr);
+        const int ready = ppoll(&wait, 1, deadline != nullptr ? &timeout : nullptr, nullptr);
         if (ready == 0) {
             return false;  // the poll measures on the same monotonic clock
         }
@@ -106,8 +123,9 @@ bool wake_signal::wait_on_fd(clock::time_point deadline) {
             return true;
         }
         if (ready < 0 && errno != EINTR) {
-            std::this_thread::sleep_until(deadline);
-            return take();
+            std::this_thread::sleep_until(
+                deadline != nullptr ? *deadline : clock::now() + std::chrono::milliseconds(10));
+            return take() || deadline == nullptr;
         }
     }
 }

@@ -27,19 +27,27 @@ class wake_signal {
     // taken). A pollable one without a descriptor (the system refused one) only sleeps to the
     // deadline.
     bool wait_until(clock::time_point deadline);
+    // Waits until the signal is given, however long that takes, and takes it.
+    void wait();
     // Takes a signal that was given, without waiting; false when there was none.
     bool take();
     // For poll(); -1 when there is none (always, for a futex word).
     int fd() const { return fd_; }
 
    private:
-    bool wait_on_word(clock::time_point deadline);
-    bool wait_on_fd(clock::time_point deadline);
+    // Without a deadline (null) the waits last until the signal is given.
+    bool wait_on_word(const clock::time_point* deadline);
+    bool wait_on_fd(const clock::time_point* deadline);
 
     const kind kind_;
     int fd_ = -1;
     std::atomic<uint32_t> given_{0};  // the futex word: 1 while a signal waits to be taken
 };
+
+// Wakes the program thread from a key wait (INPUT$, the INPUT statement, END's prompt, a pause):
+// given for every key put into the keyboard buffer, as a pause begins or ends, for the stop, and
+// for an event the program must check. The waits have no other reason to wake.
+extern wake_signal program_wake;
 
 // Wakes the main-loop thread from its sleep: given as the program thread begins or ends a key
 // wait, and after a flag the main loop acts on at once is set (a close request, a forced frame).

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
 #include "runtime/frame/window.h"
@@ -33,12 +34,21 @@ void close_all_files() {
 
 void evnt(uint32_t line, uint32_t included_line, const char* included_file) {
     frame.vxevent.store(0);
-    // A pause holds the program body here, at a statement boundary; the shutdown parks it.
-    while (frame.suspend_program.load() != 0 || frame.stop_program.load() != 0) {
-        if (frame.stop_program.load() != 0) {
-            end();
+    // A pause holds the program body here, at a statement boundary; the shutdown parks it. The
+    // pause is a wait for a key: it ends with the key that resumes, or with the stop, each of
+    // which wakes this thread; meanwhile the main loop sleeps through the beats.
+    if (frame.suspend_program.load() != 0 || frame.stop_program.load() != 0) {
+        key_wait_mark paused;
+        while (frame.suspend_program.load() != 0 || frame.stop_program.load() != 0) {
+            if (frame.stop_program.load() != 0) {
+                paused.end();
+                end();
+            }
+            if (!paused.begun()) {
+                paused.begin();
+            }
+            program_wake.wait();
         }
-        sleep_ms(10);
     }
     if (error_pending()) {
         error_set_line(line, included_line, included_file);
@@ -54,8 +64,9 @@ void events() {
 
 void end() {
     frame.exit_ok.fetch_or(1);
+    // The stop wakes this thread.
     while (frame.stop_program.load() == 0) {
-        sleep_ms(16);
+        program_wake.wait();
     }
     if (frame.headless.load()) {
         headless_park_for_good();
@@ -85,11 +96,11 @@ void sub_end() {
     }
     frame.autodisplay.store(1);
     frame.end_prompt_waiting.store(true);
-    // The prompt is shown at once; a key ends the wait as it arrives, a stop within 100 ms.
+    // The prompt is shown at once; a key ends the wait as it arrives, and so does the stop.
     key_wait_mark waiting;
     waiting.begin();
     do {
-        key_wait(std::chrono::milliseconds(100));
+        key_wait();
         if (frame.stop_program.load() != 0) {
             end();
         }

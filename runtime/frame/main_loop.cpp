@@ -79,11 +79,20 @@ bool may_sleep_through_beats() {
            frame.autodisplay.load() != -1 && !main_loop_called() && !display_follows_the_clock();
 }
 
+// The longest sleep through beats, when no beat would show anything: about 18 hours, after which
+// the main loop looks round once and sleeps again.
+constexpr int32_t passes_without_end = 1 << 22;
+
 // The passes from the coming one on that the main loop may sleep through as one: those before the
-// next beat that turns the blink phase.
+// next beat that turns the blink phase, when that turn shows on the page; all of them when
+// nothing on it blinks by the counter (a graphics page, a text page without cursor or blinking
+// characters).
 int32_t passes_to_sleep_through(int32_t pass_toggle) {
     if (!may_sleep_through_beats()) {
         return 0;
+    }
+    if (!display_blink_shows()) {
+        return passes_without_end;
     }
     uint32_t beat = display_requests.frame.load();
     int32_t passes = 0;
@@ -103,11 +112,12 @@ int32_t passes_to_sleep_through(int32_t pass_toggle) {
 // move, so the blink keeps its period. A sleep through beats ends early, as it is woken, once it
 // may no longer go on.
 void nap_until(pass_clock::time_point deadline, bool through_beats) {
+    const bool blink_shows = through_beats && display_blink_shows();
     while (main_loop_wake.wait_until(deadline)) {
         if (frame.program_waiting_for_key.load() && frame.autodisplay.load() == 1) {
             display();
         }
-        if (through_beats && !may_sleep_through_beats()) {
+        if (through_beats && (!may_sleep_through_beats() || display_blink_shows() != blink_shows)) {
             return;
         }
     }
@@ -120,6 +130,7 @@ void shut_down() {
     frame.stop_program.store(1);
     stop_given.signal();
     frame.vxevent.store(1);
+    program_wake.signal();  // a key wait or a pause sees the stop at once
     // The program thread acknowledges from `end` (at its next statement boundary or inside a key
     // wait), the timer thread as soon as it sees the stop.
     while (frame.exit_ok.load() != 3) {
@@ -160,12 +171,9 @@ void MAIN_LOOP() {
                 woken < pass_end
                     ? 0
                     : std::min(through, static_cast<int32_t>((woken - pass_end) / pass_length) + 1);
-            for (int32_t i = 0; i < ended; ++i) {
-                pass_toggle ^= 1;
-                if (pass_toggle == 1) {
-                    display_requests.frame.fetch_add(1);
-                }
-            }
+            // Every second pass is a beat: those at which the toggle becomes 1.
+            display_requests.frame.fetch_add(static_cast<uint32_t>((ended + 1 - pass_toggle) / 2));
+            pass_toggle ^= ended & 1;
             pass_end += ended * pass_length;
         }
 
@@ -199,7 +207,7 @@ void MAIN_LOOP() {
 void TIMERTHREAD() {
     // No timer events are armed; the thread's one duty is to acknowledge the shutdown.
     while (frame.stop_program.load() == 0) {
-        stop_given.wait_until(wake_signal::clock::now() + std::chrono::seconds(1));
+        stop_given.wait();
     }
     frame.exit_ok.fetch_or(2);
 }

@@ -1,16 +1,9 @@
 // Single-character input: INKEY$, INPUT$ from the keyboard, _KEYCLEAR and _KEYHIT.
-#include <chrono>
 #include <cstring>
 
 #include "runtime/base/error.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/strings/strings.h"
-
-namespace {
-
-constexpr auto input_poll_interval = std::chrono::milliseconds(10);
-
-}  // namespace
 
 vxs* vxs_inkey() {
     if (error_pending()) {
@@ -70,7 +63,8 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
         if (!waiting.begun()) {
             waiting.begin();
         }
-        key_wait(input_poll_interval);
+        // Until a key, a pause, the stop or an event to check: nothing else wakes the thread.
+        key_wait();
     }
     return result;
 }

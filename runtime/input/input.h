@@ -119,9 +119,11 @@ vxs* vxs_inkey();
 vxs* func_input(int32_t n, int32_t file_number, int32_t passed);
 void sub__keyclear(int32_t which, int32_t passed);
 int32_t func__keyhit();
-// The program thread's wait for a key: returns as soon as the keyboard buffer holds an entry (at
-// once when it already does), or when `longest` has passed. A key event wakes it. True when a
-// key is waiting.
+// The program thread's wait for a key: returns at once when the keyboard buffer holds an entry,
+// else as the program thread is woken (`program_wake`: a key, a pause begun or ended, the stop,
+// an event to check), and with `longest` also when that has passed. True when a key is waiting;
+// the caller looks at its other reasons to stop waiting and comes back.
+bool key_wait();
 bool key_wait(std::chrono::milliseconds longest);
 
 // Line input

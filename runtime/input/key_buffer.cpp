@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint32_t bios_data_base = 0x400;
 
-// Given for every entry put into the ring; the program thread's key waits sleep on it.
-wake_signal key_arrival;
-
 std::atomic_ref<uint8_t> head_byte() {
     return std::atomic_ref<uint8_t>(memory.cmem[keybuf_head_address]);
 }
@@ -48,7 +45,7 @@ void keybuf_insert(uint8_t character, uint8_t scan) {
     memory.cmem[bios_data_base + tail] = character;
     memory.cmem[bios_data_base + tail + 1] = scan;
     tail_byte().store(next, std::memory_order_release);
-    key_arrival.signal();
+    program_wake.signal();  // the program thread's key wait
 }
 
 bool keybuf_take(uint8_t& character, uint8_t& scan) {
@@ -62,15 +59,27 @@ bool keybuf_take(uint8_t& character, uint8_t& scan) {
     return true;
 }
 
-bool key_wait(std::chrono::milliseconds longest) {
-    const auto deadline = wake_signal::clock::now() + longest;
-    // A signal may be left from an entry already taken: waking for it only means one more look.
-    while (head_byte().load(std::memory_order_relaxed) ==
-           tail_byte().load(std::memory_order_acquire)) {
-        if (!key_arrival.wait_until(deadline)) {
-            return head_byte().load(std::memory_order_relaxed) !=
-                   tail_byte().load(std::memory_order_acquire);
-        }
+namespace {
+
+bool key_waiting() {
+    return head_byte().load(std::memory_order_relaxed) !=
+           tail_byte().load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+// A signal may be left from an entry already taken, or the wake-up may be for something else
+// (a pause, the stop): the caller looks at what it waits for and comes back.
+bool key_wait() {
+    if (!key_waiting()) {
+        program_wake.wait();
     }
-    return true;
+    return key_waiting();
+}
+
+bool key_wait(std::chrono::milliseconds longest) {
+    if (!key_waiting()) {
+        program_wake.wait_until(wake_signal::clock::now() + longest);
+    }
+    return key_waiting();
 }

@@ -171,6 +171,7 @@ bool entry_matches_code(const onkey_entry& e, uint32_t code) {
 void raise_event_key(onkey_entry& e, uint32_t code) {
     e.pending = e.state == 1 ? uint8_t(e.pending + 1) : 1;
     frame.vxevent.store(1);
+    program_wake.signal();
     keyup_mask_add(code);
 }
 
@@ -230,11 +231,13 @@ bool key_press_consumed(uint32_t code) {
     }
     if ((frame.suspend_program.load() & 1) != 0) {
         frame.suspend_program.fetch_and(uint8_t(~1u));  // the key only resumes the program
+        program_wake.signal();
         return true;
     }
     if (code == key_code_pause || (code == key_code_num_lock && ctrl_held())) {
         frame.suspend_program.fetch_or(1);
         frame.vxevent.store(1);
+        program_wake.signal();  // a key wait takes the pause at once
         update_shift_state_locked();
         return true;
     }

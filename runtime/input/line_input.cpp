@@ -21,7 +21,7 @@ line_input_state line_input;
 
 namespace {
 
-constexpr auto key_poll_interval = std::chrono::milliseconds(10);
+constexpr auto console_poll_interval = std::chrono::milliseconds(10);
 constexpr auto display_wait_interval = std::chrono::milliseconds(1);
 
 // The cell a graphics page's block cursor has inverted, remembered so that taking the cursor
@@ -159,8 +159,19 @@ void invert_cell(img_struct* p, const graphics_cursor& c) {
     p->no_blend = saved_no_blend;
 }
 
-// A graphics page has no cursor of its own: the input inverts the cell at the cursor. With a
-// loaded font or on a 256-colour or 32-bit page the cursor is one pixel wide and blinks.
+// With a loaded font or on a 256-colour or 32-bit page a graphics page's cursor is one pixel
+// wide and blinks by the clock: shown while bit 9 of the millisecond count is clear.
+bool thin_graphics_cursor(const img_struct* p) {
+    return !p->text && (p->font >= 32 || p->bits_per_pixel >= 8);
+}
+
+// The time until a thin cursor's next turn, so that the key wait wakes for it and for nothing
+// else.
+std::chrono::milliseconds until_cursor_turn() {
+    return std::chrono::milliseconds(512 - (GetTicks() & 511));
+}
+
+// A graphics page has no cursor of its own: the input inverts the cell at the cursor.
 // True when the cursor was drawn or taken away.
 bool update_graphics_cursor(input_session& s) {
     img_struct* p = s.page;
@@ -168,7 +179,7 @@ bool update_graphics_cursor(input_session& s) {
         return false;
     }
     const uint32_t font = p->font;
-    const bool thin = font >= 32 || p->bits_per_pixel >= 8;
+    const bool thin = thin_graphics_cursor(p);
     const bool wanted = !thin || (GetTicks() & 512) == 0;
     if (wanted == s.cursor.shown) {
         return false;
@@ -220,15 +231,18 @@ bool wait_for_key(input_session& s, uint8_t& key) {
             got = true;
         } else {
             if (s.page->console) {
-                std::this_thread::sleep_for(key_poll_interval);
+                std::this_thread::sleep_for(console_poll_interval);
                 got = console_key(key);
             } else {
                 // The line as typed so far is shown before the wait, not at the next beat.
                 if (!waiting.begun()) {
                     waiting.begin();
                 }
-                // Extended keys (two bytes) mean nothing to a line of text.
-                if (key_wait(key_poll_interval)) {
+                // Extended keys (two bytes) mean nothing to a line of text. Until a key or the
+                // stop, or a thin cursor's turn: nothing else wakes the thread.
+                const bool waiting_key =
+                    thin_graphics_cursor(s.page) ? key_wait(until_cursor_turn()) : key_wait();
+                if (waiting_key) {
                     const vxs* k = vxs_inkey();
                     if (k->length == 1) {
                         key = k->data[0];

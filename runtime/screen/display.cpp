@@ -200,6 +200,27 @@ bool display_follows_the_clock() {
     return follows;
 }
 
+bool display_blink_shows() {
+    screen.display_converter_running.store(1);
+    answer_lock_request();
+    // A page being rebuilt is taken to blink: the main loop then keeps the beats that turn the
+    // phase.
+    bool shows = true;
+    const img_struct* page = screen.display_page;
+    if (screen.lock_display.load() == 0 && page != nullptr && page->data != nullptr) {
+        shows = page->text && page->cursor_show != 0;
+        if (page->text && !shows && presentation.H3C0_blink_enable.load() != 0) {
+            const int64_t cells = static_cast<int64_t>(page->width) * page->height;
+            for (int64_t i = 0; i < cells && !shows; ++i) {
+                shows = (page->data[i * 2 + 1] & 0x80) != 0;
+            }
+        }
+    }
+    answer_lock_request();
+    screen.display_converter_running.store(0);
+    return shows;
+}
+
 void display() {
     // While this is set a screen rebuild waits for the answer below before it frees any page.
     screen.display_converter_running.store(1);

@@ -167,6 +167,10 @@ void display();
 // Whether the converter's frame of an unchanged page changes with the clock as well as with the
 // blink counter (mode 10's palette blinks by the clock).
 bool display_follows_the_clock();
+// Whether a turn of the blink phase changes the converter's frame of the visible page: a text
+// page with its cursor shown or with a blinking character. A graphics page never blinks by the
+// counter.
+bool display_blink_shows();
 
 // What the program and the keys ask of the window image: the full-screen setting, its
 // smoothing, and a forced rebuild of the next frame. Written by `sub__fullscreen` and the
@@ -376,6 +380,23 @@ void presentation_init();
 void prepare_environment_2d();
 // 1: orthographic 2D drawing, one unit per window pixel, origin top left; 0: forget the set-up.
 void set_view(int32_t kind);
+
+// The ceiling of `max_fps` presents a second, for a sustained stream only: a frame waits only
+// when two others were presented within the last 1/`max_fps` s, so the one frame that answers a
+// key right after a blink's present is shown at once, while a stream of frames still gets no
+// more than `max_fps` a second. (A budget of one frame: each present spends an interval, the
+// clock earns it back, and no more than one interval is kept in hand.) Window thread only.
+struct present_ceiling {
+    using clock = std::chrono::steady_clock;
+
+    // The earliest time the next present may happen.
+    clock::time_point earliest(double max_fps) const;
+    void presented(clock::time_point at, double max_fps);
+
+    // When the budget will have earned back every interval spent: presents may come as early as
+    // one interval before it.
+    clock::time_point spent_until{};
+};
 
 // _DISPLAY, _AUTODISPLAY and the full-screen queries.
 void sub__display();

@@ -42,10 +42,13 @@ uint64_t software_screen_hardware_frame_order = 0;
 int32_t view_kind = 0;
 bool in_display_request = false;
 
-// The last swap, for the ceiling of `max_fps` swaps a second; and whether an image drawn while
-// the program was paused still waits in the back buffer for the end of the pause.
-std::chrono::steady_clock::time_point last_swap{};
-bool swap_held = false;
+// The presents so far, for the ceiling of `max_fps` a second over a stream of frames.
+present_ceiling ceiling;
+
+void ask_redisplay() {
+    window_library_work_asked();
+    glutPostRedisplay();
+}
 
 // Whether the window shows the drawn frame whole, as the last swap left it and the band copies
 // since then kept it: only then may a frame that differs in a band of rows be shown by redrawing
@@ -330,8 +333,9 @@ void size_window() {
         p.resize_snapback_y = target_y;
         if ((p.display_x != target_x || p.display_y != target_y) &&
             (p.resize_snapback != 0 || changed)) {
+            window_library_work_asked();
             glutReshapeWindow(target_x, target_y);
-            glutPostRedisplay();
+            ask_redisplay();
             p.resize_pending = 1;
         }
     }
@@ -339,14 +343,16 @@ void size_window() {
     if (p.resize_pending == 0 && pending != -1) {
         if (pending == 0) {
             if (d.full_screen.load() != 0) {
+                window_library_work_asked();
                 glutLeaveFullScreen();
                 glutReshapeWindow(p.environment_2d__screen_width, p.environment_2d__screen_height);
-                glutPostRedisplay();
+                ask_redisplay();
                 p.resize_pending = 1;
             }
             d.full_screen.store(0);
         } else {
             if (d.full_screen.load() == 0) {
+                window_library_work_asked();
                 glutFullScreen();
             }
             d.full_screen.store(pending);
@@ -418,6 +424,33 @@ window_band band_in_window(const display_frame_view& shown) {
     return {columns.first, wh - rows.last, columns.last - columns.first, rows.last - rows.first};
 }
 
+// While the program is paused the window keeps the image it showed as the pause began: newer
+// frames wait in the exchange for the end of the pause, and a window that needs drawing (it was
+// uncovered, or resized) has that image drawn whole from its texture again.
+void repaint_held_image() {
+    presenter_state& p = presenter;
+    if (software_screen_hardware_frame < 0) {
+        return;  // nothing was shown before the pause
+    }
+    if (p.environment__window_width != p.display_x || p.environment__window_height != p.display_y) {
+        set_view(0);
+    }
+    p.environment__window_width = p.display_x;
+    p.environment__window_height = p.display_y;
+    prepare_environment_2d();
+    set_view(1);
+    clear_window();
+    hardware_img_put(software_screen_hardware_frame);
+    if (p.environment_2d__letterbox != 0) {
+        draw_letterbox();
+    }
+    glutSwapBuffers();
+    ceiling.presented(std::chrono::steady_clock::now(), frame.max_fps);
+    window_presents.fetch_add(1);
+    window_intact = true;
+    intact_placement = current_placement();
+}
+
 // Draws the newest frame and shows it. With `band_allowed`, a frame that differs from the one
 // drawn only in a band (a rectangle of its pixels), in a window that shows the drawn frame whole
 // and keeps its size, has that band alone uploaded, drawn (the same drawing as the whole, held to
@@ -428,6 +461,11 @@ void present(bool band_allowed) {
     }
     in_display_request = true;
     presenter_state& p = presenter;
+    if (frame.suspend_program.load() != 0) {
+        repaint_held_image();
+        in_display_request = false;
+        return;
+    }
 
     bool newly_shown = false;
     const int32_t slot = display_frame_take(&newly_shown);
@@ -502,21 +540,16 @@ void present(bool band_allowed) {
         glDisable(GL_SCISSOR_TEST);
     }
     p.last_rendered_hardware_display_frame_order = converted;
-    // While the program is paused the new image stays in the back buffer; a band drawn there is
-    // shown by the whole draw that follows the pause.
-    if (frame.suspend_program.load() != 0) {
-        swap_held = true;
-    } else if (band_only) {
+    if (band_only) {
         copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), band.x, band.y, band.width,
                         band.height);
-        last_swap = std::chrono::steady_clock::now();
+        ceiling.presented(std::chrono::steady_clock::now(), frame.max_fps);
         window_presents.fetch_add(1);
         window_band_presents.fetch_add(1);
     } else {
         glutSwapBuffers();
-        last_swap = std::chrono::steady_clock::now();
+        ceiling.presented(std::chrono::steady_clock::now(), frame.max_fps);
         window_presents.fetch_add(1);
-        swap_held = false;
         window_intact = true;
         intact_placement = current_placement();
     }
@@ -531,32 +564,33 @@ void GLUT_DISPLAY_REQUEST() {
 
 void present_new_frame() {
     const presenter_state& p = presenter;
-    if (window_intact && !swap_held && frame.suspend_program.load() == 0 && p.resize_pending == 0 &&
+    if (window_intact && frame.suspend_program.load() == 0 && p.resize_pending == 0 &&
         display_requests.full_screen_set.load() == -1 &&
         display_frame_last_published() > software_screen_hardware_frame_order) {
         present(true);
         return;
     }
-    glutPostRedisplay();
+    ask_redisplay();
 }
 
 std::atomic<uint64_t> window_presents{0};
 std::atomic<uint64_t> window_band_presents{0};
+std::atomic<uint64_t> window_held_presents{0};
 
 bool present_wanted() {
     const presenter_state& p = presenter;
+    // A paused program's window shows what it showed; what is new waits for the end of the pause.
+    if (frame.suspend_program.load() != 0) {
+        return false;
+    }
     if (display_frame_last_published() > software_screen_hardware_frame_order) {
         return true;
     }
-    if (p.resize_pending == 0 && display_requests.full_screen_set.load() != -1) {
-        return true;
-    }
-    return swap_held && frame.suspend_program.load() == 0;
+    return p.resize_pending == 0 && display_requests.full_screen_set.load() != -1;
 }
 
 std::chrono::steady_clock::time_point present_earliest() {
-    const auto interval = std::chrono::duration<double>(1.0 / frame.max_fps);
-    return last_swap + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+    return ceiling.earliest(frame.max_fps);
 }
 
 void GLUT_RESHAPE_FUNC(int width, int height) {
@@ -570,7 +604,7 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     set_view(0);
     window_intact = false;
     // The window has a new size: it shows the current frame in it at once.
-    glutPostRedisplay();
+    ask_redisplay();
 }
 
 // One black frame drawn the way GLUT_DISPLAY_REQUEST draws the first frame, before the window

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
@@ -31,6 +32,9 @@ using pacing_clock = std::chrono::steady_clock;
 
 // freeglut's connection, which the idle pass waits on beside the window-work signal.
 Display* window_display = nullptr;
+
+// A change asked of the window library that it makes only when the idle pass returns.
+bool library_work_asked = false;
 
 enum class idle_wake { deadline, window_work, window_events };
 
@@ -70,9 +74,11 @@ idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
     }
 }
 
-// With nothing to show the window thread still looks round once a second; every change it
-// serves wakes it sooner.
-constexpr auto idle_longest_sleep = std::chrono::seconds(1);
+// With nothing to show the window thread sleeps until something wakes it: every change it serves
+// does (an event of the window system, a published frame, a queued message; the end of a pause
+// and a reshape arrive as events, a full-screen change with the frame it forces). The hour only
+// bounds the wait.
+constexpr auto idle_longest_sleep = std::chrono::hours(1);
 
 // Where OpenGL is drawn in software, the rasteriser starts a thread per core and wakes every one
 // of them for each frame; the window's frames (one quad, at most the size of the screen) keep
@@ -128,10 +134,12 @@ int32_t window_get(int32_t query) {
 }
 
 void glut_message_set_cursor::execute() {
+    library_work_asked = true;
     glutSetCursor(style);
 }
 
 void glut_message_warp_pointer::execute() {
+    library_work_asked = true;
     glutWarpPointer(x, y);
 }
 
@@ -140,18 +148,22 @@ void glut_message_get::execute() {
 }
 
 void glut_message_iconify_window::execute() {
+    library_work_asked = true;
     glutIconifyWindow();
 }
 
 void glut_message_position_window::execute() {
+    library_work_asked = true;
     glutPositionWindow(x, y);
 }
 
 void glut_message_show_window::execute() {
+    library_work_asked = true;
     glutShowWindow();
 }
 
 void glut_message_hide_window::execute() {
+    library_work_asked = true;
     glutHideWindow();
 }
 
@@ -239,21 +251,40 @@ void run_window_loop(int, char**) {
     }
 }
 
+void window_library_work_asked() {
+    library_work_asked = true;
+}
+
 void GLUT_IDLEFUNC() {
     // A wake-up given from here on is seen by the wait below: nothing is lost in between.
     window_work.take();
     process_window_queue();
+    // Asked since the last pass (by the display callback, a message, this pass): the window
+    // library has not done it yet.
+    bool library_work = std::exchange(library_work_asked, false);
 
-    // Present only what is new, and at most `max_fps` times a second: a frame that comes sooner
-    // after the last swap waits for its moment instead of being dropped.
+    // Present only what is new, at once, unless a stream of frames comes faster than `max_fps`
+    // a second: such a frame waits for its moment instead of being dropped.
     if (present_wanted()) {
         const pacing_clock::time_point earliest = present_earliest();
         if (pacing_clock::now() >= earliest) {
             present_new_frame();
             return;
         }
+        if (library_work) {
+            return;
+        }
+        // Counted once for each frame that waits, however often the wait is woken.
+        static uint64_t held_frame = 0;
+        if (const uint64_t newest = display_frame_last_published(); newest != held_frame) {
+            held_frame = newest;
+            window_held_presents.fetch_add(1);
+        }
         wait_for_window_work(earliest);
         return;
+    }
+    if (library_work) {
+        return;  // the window library does what was asked of it once this pass returns
     }
     wait_for_window_work(pacing_clock::now() + idle_longest_sleep);
 }

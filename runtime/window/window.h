@@ -18,6 +18,8 @@ int window_main(int argc, char** argv, program_body body);
 extern std::atomic<uint64_t> window_presents;
 // Of those, the presents that redrew and showed only the band of rows a frame changed in.
 extern std::atomic<uint64_t> window_band_presents;
+// The frames that waited for the ceiling of `max_fps` presents a second before they were shown.
+extern std::atomic<uint64_t> window_held_presents;
 // The times the window thread read the cached window values (position, border, title bar) from
 // the window system: once at the start and after each move, resize or new frame.
 extern std::atomic<uint64_t> window_cache_refreshes;

@@ -95,9 +95,14 @@ void GLUT_RESHAPE_FUNC(int width, int height);
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
 // What the window thread's idle pass asks of the presenter: whether there is something to show
-// that the window does not show yet (a newer frame, a full-screen change, the end of a pause),
-// and the earliest moment of the next swap (1/`max_fps` after the last one).
+// that the window does not show yet (a newer frame, a full-screen change; nothing while the
+// program is paused), and the earliest moment of the next present (at once, unless two were
+// presented within the last 1/`max_fps` s: `present_ceiling`).
 bool present_wanted();
+// Said after asking the window library for a change that it makes once the idle pass returns
+// (a redraw, a reshape, full screen, moving, showing or hiding the window): that pass then
+// returns without sleeping.
+void window_library_work_asked();
 std::chrono::steady_clock::time_point present_earliest();
 // Shows what the idle pass found new: a frame that changed only in a band of rows is drawn and
 // shown in that band at once, anything else is left to the window system's redraw request.

@@ -176,19 +176,23 @@ TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_release
     statements_run = 0;
     const beside_the_run controller([] {
         ASSERT_TRUE(wait_for([] { return statements_run.load() > 10; }));
-        frame.suspend_program.fetch_or(1);
-        frame.vxevent.store(1);
+        // The Pause key, as the window reports it; the next key press only resumes.
+        const auto pause = [] {
+            keydown_vk(100019);
+            keyup_vk(100019);
+        };
+        pause();
         std::this_thread::sleep_for(30ms);
         const uint64_t held_at = statements_run.load();
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(statements_run.load(), held_at);
 
-        frame.suspend_program.store(0);
+        keydown_ascii('x');
+        keyup_ascii('x');
         EXPECT_TRUE(wait_for([&] { return statements_run.load() > held_at + 5; }));
 
         // A close request still ends a paused program.
-        frame.suspend_program.fetch_or(1);
-        frame.vxevent.store(1);
+        pause();
         frame_request_exit(1);
     });
 

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "runtime/frame/frame.h"
@@ -98,7 +101,105 @@ uint32_t ticks_in_memory() {
     return ticks;
 }
 
+// The times the threads of this process have gone to sleep of their own accord, all together:
+// each such sleep ends with a wake-up.
+uint64_t voluntary_sleeps_of_the_process() {
+    uint64_t total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
+// The program's waits for a key, each ended by the key given.
+struct key_wait_case {
+    const char* name;
+    void (*wait)(const statement_frame& f);
+    uint32_t key;
+};
+
+float input_target_value = 0.0f;
+
+const key_wait_case key_waits[] = {
+    {"INPUT$", [](const statement_frame&) { input_one_key(); }, 'x'},
+    {"INPUT on a text page, its cursor blinking",
+     [](const statement_frame&) { input_statement(vxs_new_txt(""), 0, {&input_target_value}); },
+     13},
+    {"the pause",
+     [](const statement_frame& f) {
+         keydown_vk(100019);  // the Pause key, as the window reports it
+         keyup_vk(100019);
+         f.end(3);
+     },
+     'x'},
+    {"END's prompt", [](const statement_frame&) { sub_end(); }, 'x'},
+};
+
 }  // namespace
+
+// A program waiting for a key wakes for nothing but the key (or the stop); the main loop wakes
+// only for the turns of the blink phase that show (here the INPUT cursor's alone), yet counts
+// every beat, so the blink keeps its period once the wait ends.
+TEST_F(KeyWaitBeats, a_waiting_program_wakes_nothing_but_for_what_its_page_shows) {
+    for (const key_wait_case& c : key_waits) {
+        SCOPED_TRACE(c.name);
+        runtime_init();  // each case on a fresh runtime, as each test starts
+        static const key_wait_case* current = nullptr;
+        current = &c;
+        static std::atomic<bool> wait_over{false};
+        wait_over = false;
+        struct sample {
+            steady::time_point at;
+            uint64_t passes, beats;
+        };
+        sample began{}, key_at{};
+        uint64_t sleeps = 0;
+        std::thread player([&] {
+            ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
+            began = {steady::now(), frame.main_loop_passes.load(), display_requests.frame.load()};
+            // Past the frame shown as the wait began.
+            std::this_thread::sleep_for(100ms);
+            const uint64_t sleeps_before = voluntary_sleeps_of_the_process();
+            std::this_thread::sleep_for(1s);
+            sleeps = voluntary_sleeps_of_the_process() - sleeps_before;
+            key_at = {steady::now(), frame.main_loop_passes.load(), display_requests.frame.load()};
+            press(c.key);
+            // END's prompt does not return: its key ends the program.
+            ASSERT_TRUE(
+                wait_for([] { return wait_over.load() || frame.stop_program.load() != 0; }));
+        });
+        const int code = frame_run_headless([] {
+            const statement_frame f;
+            fill_every_frame_slot(f);
+            current->wait(f);
+            wait_over = true;
+            frame_request_exit(1);
+            run_without_waiting(f, 10s);
+        });
+        player.join();
+        EXPECT_EQ(code, 0);
+
+        // The player's own sleep is one; a main loop that wakes for the cursor's blink four
+        // times a second, and a sanitizer's thread, take most of the rest. A key wait that
+        // polled every 10 ms would count a hundred.
+        EXPECT_LE(sleeps, 20u);
+        const bool blinks = c.key == 13;
+        EXPECT_LE(key_at.passes - began.passes, blinks ? 12u : 1u);
+        // The beats slept through are counted as the wait ends (at the latest), at the one every
+        // 32 ms that a running program sees.
+        const uint64_t beats = display_requests.frame.load() - began.beats;
+        const double ms_per_beat =
+            std::chrono::duration<double, std::milli>(key_at.at - began.at).count() /
+            static_cast<double>(beats);
+        EXPECT_GT(ms_per_beat, 24.0);
+        EXPECT_LT(ms_per_beat, 40.0);
+    }
+}
 
 TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_loop_sleeps) {
     struct sample {

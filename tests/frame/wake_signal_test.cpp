@@ -53,6 +53,15 @@ TEST_P(WakeSignal, a_wait_with_nothing_given_runs_to_its_deadline_and_one_given_
     EXPECT_TRUE(wake.wait_until(waited_from + 10s));
     EXPECT_LT(clock_type::now() - waited_from, 5s);
     giver.join();
+
+    // Without a deadline the wait lasts until the signal, and takes it.
+    std::thread later_giver([&] {
+        std::this_thread::sleep_for(20ms);
+        wake.signal();
+    });
+    wake.wait();
+    EXPECT_FALSE(wake.take());
+    later_giver.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WakeSignal,

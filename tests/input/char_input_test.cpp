@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/base/wake_signal.h"
 #include "tests/input/keyboard_support.h"
 
 using EditorKeyInput = EditorKeysTest;
@@ -138,6 +139,7 @@ TEST_F(CharInput, a_stop_request_ends_the_wait) {
     type_key(ch('z'));
     EXPECT_FALSE(returned.load());
     frame.stop_program = 1;
+    program_wake.signal();  // as the shutdown gives the stop
     auto deadline = std::chrono::steady_clock::now() + 1s;
     while (!returned.load() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/base/wake_signal.h"
 #include "tests/input/line_input_support.h"
 
 using LineInputScreen = RuntimeTest;
@@ -159,6 +160,7 @@ TEST_F(LineInputScreen, stop_request_ends_the_wait_and_leaves_everything_as_it_i
     type_key(ch('2'));
     ASSERT_TRUE(wait_for([&] { return S == 12.0f; }));
     frame.stop_program.store(1);
+    program_wake.signal();  // as the shutdown gives the stop
     program.join();
 
     EXPECT_EQ(row_text(screen.display_page, 1, 1, 80), "12");

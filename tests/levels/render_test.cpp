@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/base/wake_signal.h"
 #include "tests/editor/editor_session.h"
 #include "tests/levels/levels_support.h"
 
@@ -17,9 +18,10 @@ using levels_test::tool_run;
 
 // The next frame the converter builds of the visible page, taken as the window would take it.
 std::vector<uint32_t> converted_frame() {
+    const uint64_t before = display_frame_last_published();
     display_requests.force_display_update.store(1);
-    const uint32_t start = display_requests.frame.load();
-    if (!wait_for([&] { return display_requests.frame.load() >= start + 2; })) {
+    main_loop_wake.signal();  // as the full-screen key does: the main loop may sleep in a key wait
+    if (!wait_for([&] { return display_frame_last_published() > before; })) {
         return {};
     }
     bool newly_shown = false;

@@ -1,4 +1,6 @@
-// Where the presenter places the frame in the window for each full-screen setting.
+// Where the presenter places the frame in the window for each full-screen setting, and when it
+// may present the next frame.
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,4 +55,45 @@ TEST_F(DisplayLayout, prepare_environment_2d_places_the_frame_for_each_setting) 
         EXPECT_FLOAT_EQ(p.environment_2d__screen_x_scale, c.scale_x);
         EXPECT_FLOAT_EQ(p.environment_2d__screen_y_scale, c.scale_y);
     }
+}
+
+// Times as the presenter would ask: a frame is shown at once unless two were presented within the
+// last 1/60 s, and a stream of frames gets no more than 60 presents a second.
+TEST(PresentCeiling, holds_back_a_stream_but_not_the_frame_after_one_present) {
+    using namespace std::chrono_literals;
+    using clock = present_ceiling::clock;
+    const clock::time_point t0 = clock::now();
+    const auto sixtieth = std::chrono::duration_cast<clock::duration>(1s) / 60;
+
+    present_ceiling first;
+    EXPECT_LE(first.earliest(60.0), t0);  // nothing presented yet
+
+    // A blink present, then a key's frame 2 ms later: shown at once. A third 2 ms after that
+    // waits until 1/60 s after the first.
+    present_ceiling burst;
+    burst.presented(t0, 60.0);
+    EXPECT_LE(burst.earliest(60.0), t0 + 2ms);
+    burst.presented(t0 + 2ms, 60.0);
+    EXPECT_GT(burst.earliest(60.0), t0 + 4ms);
+    EXPECT_LE(burst.earliest(60.0) - (t0 + sixtieth), 1us);
+
+    // After a quiet spell the budget is whole again, but never more than one frame ahead.
+    burst.presented(burst.earliest(60.0), 60.0);
+    EXPECT_LE(burst.earliest(60.0), t0 + 1s);
+    burst.presented(t0 + 1s, 60.0);
+    burst.presented(t0 + 1s, 60.0);
+    EXPECT_GT(burst.earliest(60.0), t0 + 1s);
+
+    // A stream of a frame every millisecond for a second: each presented as soon as the ceiling
+    // lets it.
+    present_ceiling stream;
+    int32_t presents = 0;
+    for (clock::time_point now = t0; now < t0 + 1s; now += 1ms) {
+        if (now >= stream.earliest(60.0)) {
+            stream.presented(now, 60.0);
+            ++presents;
+        }
+    }
+    EXPECT_GE(presents, 59);
+    EXPECT_LE(presents, 61);
 }
