@@ -59,7 +59,9 @@ struct frame_state {
     // Main-loop passes completed since start-up; the shutdown begins between two passes. The
     // passes slept through during a key wait are not counted.
     std::atomic<uint64_t> main_loop_passes{0};
-    // Set while the program thread waits for a key (`key_wait_mark`).
+    // Set while the program thread waits for a key (`key_wait_mark`). A wait ends before it takes
+    // its key from the buffer, so while this is set and the buffer is empty, every key typed has
+    // been dealt with.
     std::atomic<bool> program_waiting_for_key{false};
     // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
     // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.

@@ -65,6 +65,9 @@ vxs* func_input(int32_t n, int32_t file_number, int32_t passed) {
         }
         // Until a key, a pause, the stop or an event to check: nothing else wakes the thread.
         key_wait();
+        // The wait ends before the key leaves the buffer: while the program is marked as
+        // waiting, every key taken has been dealt with.
+        waiting.end();
     }
     return result;
 }

@@ -242,6 +242,9 @@ bool wait_for_key(input_session& s, uint8_t& key) {
                 // stop, or a thin cursor's turn: nothing else wakes the thread.
                 const bool waiting_key =
                     thin_graphics_cursor(s.page) ? key_wait(until_cursor_turn()) : key_wait();
+                // The wait ends before the key leaves the buffer: while the program is marked
+                // as waiting, every key taken has been dealt with.
+                waiting.end();
                 if (waiting_key) {
                     const vxs* k = vxs_inkey();
                     if (k->length == 1) {

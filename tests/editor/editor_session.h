@@ -21,6 +21,7 @@
 #include "runtime/screen/screen.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/level_files.h"
+#include "tests/support/wait_for.h"
 
 namespace editor_test {
 
@@ -34,17 +35,7 @@ inline bool make_samples(const std::filesystem::path& directory) {
     return std::system(command.c_str()) == 0;
 }
 
-inline bool wait_for(const std::function<bool()>& condition,
-                     std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 // Whether the keyboard buffer in emulated memory is empty.
 inline bool key_buffer_empty() {
@@ -52,34 +43,9 @@ inline bool key_buffer_empty() {
     return c[keybuf_head_address] == c[keybuf_tail_address];
 }
 
-// A digest of the visible page, to see when the editor has stopped drawing.
-inline uint64_t page_digest() {
-    const img_struct* page = screen.display_page;
-    if (page == nullptr || page->data == nullptr) {
-        return 0;
-    }
-    const size_t size = static_cast<size_t>(page->width) * page->height * page->bytes_per_pixel;
-    uint64_t h = 1469598103934665603ull ^ page->mode;
-    for (size_t i = 0; i < size; ++i) {
-        h = (h ^ page->data[i]) * 1099511628211ull;
-    }
-    return h;
-}
-
-// Waits until the editor has taken every key and has drawn nothing for a while: it then waits
-// for the next key.
+// Waits until the editor has dealt with every key typed and waits for the next one.
 inline bool settle() {
-    if (!wait_for(key_buffer_empty)) {
-        return false;
-    }
-    uint64_t last = page_digest();
-    for (int32_t quiet = 0; quiet < 4;) {
-        std::this_thread::sleep_for(15ms);
-        const uint64_t now = page_digest();
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-    }
-    return true;
+    return wait_for([] { return key_buffer_empty() && frame.program_waiting_for_key.load(); });
 }
 
 inline void type(int32_t character) {

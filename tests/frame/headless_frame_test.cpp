@@ -12,6 +12,7 @@
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -88,16 +89,7 @@ class beside_the_run {
     std::thread thread_;
 };
 
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 // A body that waits the way a key wait does: short sleeps, a statement boundary after each.
 void waiting_body() {

@@ -19,6 +19,7 @@
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ using steady = std::chrono::steady_clock;
 
 using KeyWaitBeats = RuntimeTest;
 
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = steady::now() + timeout;
-    while (!condition()) {
-        if (steady::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 uint64_t frames_published() {
     return presentation.last_published_order.load();

@@ -10,6 +10,7 @@
 
 #include "runtime/base/wake_signal.h"
 #include "tests/input/line_input_support.h"
+#include "tests/support/wait_for.h"
 
 using LineInputScreen = RuntimeTest;
 
@@ -25,16 +26,7 @@ int32_t live_surfaces() {
     return count;
 }
 
-bool wait_for(const auto& condition, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 // The pixels of one 8x8 cell of a graphics page, row by row.
 std::string cell_pixels(const img_struct* page, int32_t row, int32_t column) {

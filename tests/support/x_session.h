@@ -14,6 +14,8 @@
 #include <X11/keysym.h>
 #include <sys/types.h>
 
+#include "tests/support/wait_for.h"
+
 namespace x_session {
 
 using namespace std::chrono_literals;
@@ -104,22 +106,10 @@ void release_key(Display* display, KeySym key);
 // Moves the pointer to x, y of the screen through XTest, as a user's mouse would.
 void move_pointer(Display* display, int x, int y);
 
-// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+// Polls `condition` until it holds or `timeout` passes.
 template <typename Condition>
 bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        struct timespec pause {
-            0, 5'000'000
-        };
-        nanosleep(&pause, nullptr);
-    }
+    return test_support::wait_for(condition, timeout);
 }
 
 }  // namespace x_session
