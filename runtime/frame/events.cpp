@@ -6,7 +6,7 @@
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
-#include "runtime/frame/window.h"
+#include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"

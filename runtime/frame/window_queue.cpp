@@ -1,10 +1,11 @@
 // The window-message queue: one-shot completions, queueing from any thread, and the window
 // thread's pass that executes the requests.
+#include "runtime/frame/window_queue.h"
+
 #include <new>
 
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
-#include "runtime/frame/window.h"
 
 window_queue_state window_queue;
 

@@ -31,7 +31,7 @@ std::atomic<bool> ending{false};
 std::atomic<pid_t> dialog_program{0};
 
 int on_broken_connection(Display*) {
-    platform_display_lost();
+    window_display_lost();
 }
 
 // Ending the process by a signal (a terminal's Ctrl+C, a kill, a closed terminal) ends the box
@@ -81,7 +81,7 @@ bool display_answers() {
 // display; any other fault stays the fault it is, raised again as the handler returns.
 void on_fault_after_loss(int signal) {
     if (display_socket_length != 0 && !display_answers()) {
-        platform_display_lost();
+        window_display_lost();
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -113,7 +113,7 @@ void name_display_socket() {
 
 }  // namespace
 
-void platform_watch_display_connections() {
+void window_watch_display_connections() {
     // One handler serves every connection of the process, those opened later included.
     XSetIOErrorHandler(on_broken_connection);
     // A request written to a connection the server has already closed would end the process with
@@ -143,11 +143,11 @@ void platform_watch_display_connections() {
     }
 }
 
-void platform_note_dialog_program(pid_t pid) {
+void window_note_dialog_program(pid_t pid) {
     dialog_program.store(pid);
 }
 
-void platform_display_lost() {
+void window_display_lost() {
     if (ending.exchange(true)) {
         // Another thread is ending the process; this one must not go on with its connection.
         for (;;) {

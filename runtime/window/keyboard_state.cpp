@@ -97,7 +97,7 @@ bool key_held(Display* display, const char keymap[32], KeySym key) {
 
 }  // namespace
 
-platform_lock_states platform_query_lock_states() {
+platform_lock_states window_query_lock_states() {
     const std::lock_guard lock(connection.mutex);
     Display* display = open_connection();
     if (display == nullptr) {
@@ -123,7 +123,7 @@ platform_lock_states platform_query_lock_states() {
     return states;
 }
 
-platform_held_keys platform_query_held_keys() {
+platform_held_keys window_query_held_keys() {
     const std::lock_guard lock(connection.mutex);
     Display* display = open_connection();
     if (display == nullptr) {
@@ -142,6 +142,6 @@ platform_held_keys platform_query_held_keys() {
     return held;
 }
 
-void platform_prepare_threads() {
+void window_prepare_threads() {
     XInitThreads();
 }

@@ -60,7 +60,7 @@ int run_dialog(const std::vector<const char*>& argv, const char* input) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
-        platform_note_dialog_program(child);
+        window_note_dialog_program(child);
     }
     if (input != nullptr) {
         close(input_channel[0]);
@@ -88,11 +88,11 @@ int run_dialog(const std::vector<const char*>& argv, const char* input) {
     siginfo_t ended{};
     while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
         if (errno != EINTR) {
-            platform_note_dialog_program(0);
+            window_note_dialog_program(0);
             return -1;
         }
     }
-    platform_note_dialog_program(0);
+    window_note_dialog_program(0);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {

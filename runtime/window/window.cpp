@@ -18,7 +18,7 @@
 #include "runtime/base/platform.h"
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
-#include "runtime/frame/window.h"
+#include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
@@ -110,63 +110,6 @@ void window_refresh_cached_values(window_cached_values& cached) {
     cached.header_height = glutGet(GLUT_WINDOW_HEADER_HEIGHT);
 }
 
-int32_t window_get(int32_t query) {
-    {
-        const std::lock_guard lock(window_queue.mutex);
-        switch (query) {
-            case GLUT_WINDOW_X:
-                return window_queue.cached.x;
-            case GLUT_WINDOW_Y:
-                return window_queue.cached.y;
-            case GLUT_WINDOW_BORDER_WIDTH:
-                return window_queue.cached.border_width;
-            case GLUT_WINDOW_HEADER_HEIGHT:
-                return window_queue.cached.header_height;
-            default:
-                break;
-        }
-    }
-    completion done;
-    glut_message_get message(query, &done);
-    queue_window_message(&message);
-    done.wait();
-    return message.result;
-}
-
-void glut_message_set_cursor::execute() {
-    library_work_asked = true;
-    glutSetCursor(style);
-}
-
-void glut_message_warp_pointer::execute() {
-    library_work_asked = true;
-    glutWarpPointer(x, y);
-}
-
-void glut_message_get::execute() {
-    result = glutGet(static_cast<GLenum>(query));
-}
-
-void glut_message_iconify_window::execute() {
-    library_work_asked = true;
-    glutIconifyWindow();
-}
-
-void glut_message_position_window::execute() {
-    library_work_asked = true;
-    glutPositionWindow(x, y);
-}
-
-void glut_message_show_window::execute() {
-    library_work_asked = true;
-    glutShowWindow();
-}
-
-void glut_message_hide_window::execute() {
-    library_work_asked = true;
-    glutHideWindow();
-}
-
 void glut_message_set_window_title::execute() {
     glutSetWindowTitle(title.c_str());
 }
@@ -196,8 +139,8 @@ bool window_presetup(int argc, char** argv) {
     if (glutCreateWindow(title.c_str()) <= 0) {
         return false;
     }
-    platform_install_window_hooks(glXGetCurrentDisplay());
-    platform_install_key_hooks(glXGetCurrentDisplay(), glXGetCurrentDrawable());
+    window_install_window_hooks(glXGetCurrentDisplay());
+    window_install_key_hooks(glXGetCurrentDisplay(), glXGetCurrentDrawable());
     window_display = glXGetCurrentDisplay();
 
     const GLenum loader = glewInit();

@@ -97,7 +97,7 @@ Bool on_property(Display* display, XEvent* event, xEvent* wire) {
 
 std::atomic<bool> window_placement_changed{true};
 
-void platform_install_window_hooks(_XDisplay* display) {
+void window_install_window_hooks(_XDisplay* display) {
     if (display == nullptr) {
         return;
     }

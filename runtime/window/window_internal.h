@@ -9,53 +9,9 @@
 #include <string>
 
 #include "runtime/base/platform.h"
-#include "runtime/frame/window.h"
+#include "runtime/frame/window_queue.h"
 
 // ---- Window messages ----
-struct glut_message_set_cursor : glut_message {
-    glut_message_set_cursor(int32_t style, completion* done) : glut_message(done), style(style) {}
-    void execute() override;
-    int32_t style = 0;
-};
-
-struct glut_message_warp_pointer : glut_message {
-    glut_message_warp_pointer(int32_t x, int32_t y, completion* done)
-        : glut_message(done), x(x), y(y) {}
-    void execute() override;
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
-struct glut_message_get : glut_message {
-    glut_message_get(int32_t query, completion* done) : glut_message(done), query(query) {}
-    void execute() override;
-    int32_t query = 0;
-    int32_t result = 0;
-};
-
-struct glut_message_iconify_window : glut_message {
-    explicit glut_message_iconify_window(completion* done) : glut_message(done) {}
-    void execute() override;
-};
-
-struct glut_message_position_window : glut_message {
-    glut_message_position_window(int32_t x, int32_t y, completion* done)
-        : glut_message(done), x(x), y(y) {}
-    void execute() override;
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
-struct glut_message_show_window : glut_message {
-    explicit glut_message_show_window(completion* done) : glut_message(done) {}
-    void execute() override;
-};
-
-struct glut_message_hide_window : glut_message {
-    explicit glut_message_hide_window(completion* done) : glut_message(done) {}
-    void execute() override;
-};
-
 struct glut_message_set_window_title : glut_message {
     glut_message_set_window_title(std::string title, completion* done)
         : glut_message(done), title(std::move(title)) {}
@@ -74,8 +30,6 @@ struct glut_message_exit_program : glut_message {
 extern std::atomic<bool> window_placement_changed;
 // Refreshes the cached values from the window when they may have changed.
 void window_refresh_cached_values(window_cached_values& cached);
-// A window-system value: the four cached ones at once, any other by asking the window thread.
-int32_t window_get(int32_t query);
 
 void window_set_title(const std::string& text);
 // Asks the window thread to end the process; ends it here should the request ever come back.
@@ -118,25 +72,25 @@ void GLUT_SPECIALUP_FUNC(int key, int x, int y);
 void GLUT_ENTRY_FUNC(int state);
 
 // ---- The lock keys, over a connection of their own ----
-platform_lock_states platform_query_lock_states();
-platform_held_keys platform_query_held_keys();
+platform_lock_states window_query_lock_states();
+platform_held_keys window_query_held_keys();
 
 // ---- The display connections ----
 // Makes the window-system library safe for the several threads that each use a connection of
 // their own; called once, before any connection is opened.
-void platform_prepare_threads();
+void window_prepare_threads();
 
 // Makes a broken connection to the display, on any connection the process has or opens later,
-// end the process through `platform_display_lost` (also when a window-system library faults on
+// end the process through `window_display_lost` (also when a window-system library faults on
 // a reply the broken connection never brought), and SIGTERM, SIGINT and SIGHUP end the dialog
 // program of a box that is up; called once, before any connection is opened.
-void platform_watch_display_connections();
+void window_watch_display_connections();
 // The display has gone: writes "<program>: lost the connection to the display" to standard error
 // and ends the process with exit code 1 at once, running no exit handler, however many threads
 // call it. The dialog program of a box still up goes too.
-[[noreturn]] void platform_display_lost();
+[[noreturn]] void window_display_lost();
 // The dialog program now showing a box (0 when the box has gone).
-void platform_note_dialog_program(pid_t pid);
+void window_note_dialog_program(pid_t pid);
 
 // Hooks into the window's own connection, below the window library's event handling: the
 // window system's close request sets bit 0 of `exit_value` and is swallowed, so the window stays
@@ -144,7 +98,7 @@ void platform_note_dialog_program(pid_t pid);
 // report, go to `vexa_custom_event`. The hooks run inside the connection's event reading and
 // call no window-system function. Called once on the window thread after the window exists.
 struct _XDisplay;
-void platform_install_window_hooks(_XDisplay* display);
+void window_install_window_hooks(_XDisplay* display);
 
 // Hooks into the window's own connection that make the window library report what the held keys
 // need, each in its place among the other events: a modifier key's press and release whatever
@@ -152,7 +106,7 @@ void platform_install_window_hooks(_XDisplay* display);
 // as the window's entry callback (entered: the focus came; left: it went). The pointer's own
 // crossings, which nothing uses, are dropped. Called once on the window thread after the window
 // `window` exists.
-void platform_install_key_hooks(_XDisplay* display, unsigned long window);
+void window_install_key_hooks(_XDisplay* display, unsigned long window);
 
 // ---- The message box ----
 // Shows the box with the dialog program and waits for the answer. When no box can be shown (no

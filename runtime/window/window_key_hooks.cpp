@@ -144,7 +144,7 @@ Bool on_input_extension_event(Display* display, XGenericEventCookie* cookie, xEv
 
 }  // namespace
 
-void platform_install_key_hooks(_XDisplay* display, unsigned long window) {
+void window_install_key_hooks(_XDisplay* display, unsigned long window) {
     if (display == nullptr || window == 0) {
         return;
     }

@@ -25,9 +25,9 @@ void window_exit_program(int32_t code) {
 namespace {
 
 void prepare_window_system() {
-    platform_prepare_threads();
-    platform_watch_display_connections();
-    platform_install_keyboard_queries({platform_query_lock_states, platform_query_held_keys});
+    window_prepare_threads();
+    window_watch_display_connections();
+    platform_install_keyboard_queries({window_query_lock_states, window_query_held_keys});
     message_box_install(message_box_show);
     window_queue.refresh_cached = window_refresh_cached_values;
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runtime/frame/frame.h"
-#include "runtime/frame/window.h"
+#include "runtime/frame/window_queue.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "runtime/frame/frame.h"
-#include "runtime/frame/window.h"
+#include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"

@@ -176,7 +176,7 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
     const auto box_lost = [] {
         message_box_set_test_handler(nullptr);
         message_box_install(message_box_show);
-        platform_watch_display_connections();
+        window_watch_display_connections();
         // Kept to the end of the process: the thread that ends the server may still hold it.
         auto* server = new x_session::xvfb_server();
         if (!server->started()) {
