@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     write_file(directory + "/Korel.lev", level_file);
     runtime_init();
-    frame.program_path = directory + "/korel-editor";
+    frame_private.program_path = directory + "/korel-editor";
     fs::current_path(directory);
 
     const size_t count = std::min<size_t>(size, 64);

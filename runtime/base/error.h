@@ -5,13 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
 
-// The frame flags that the threads share. Each has one writer per transition and is polled by the
-// others with short sleeps, so every access is atomic.
+// The frame flags that the threads share and that the layers below the frame read or set, with
+// the pending error. Each flag has one writer per transition and is polled by the others, so
+// every access is atomic. What only the frame and the layers above it use is the frame's own
+// state (`frame_private`, runtime/frame/frame.h).
 struct frame_state {
     std::atomic<int32_t> vxevent{0};
     std::atomic<uint8_t> stop_program{0};
@@ -19,13 +18,7 @@ struct frame_state {
     std::atomic<uint8_t> close_program{0};
     std::atomic<int32_t> exit_value{0};
     std::atomic<int32_t> exit_blocked{0};
-    std::atomic<int32_t> exit_ok{0};
-    std::atomic<int32_t> exit_code{0};
-    std::atomic<int32_t> lock_mainloop{0};
     std::atomic<int32_t> autodisplay{1};
-    double max_fps = 60.0;
-    std::atomic<int32_t> vertical_retrace_happened{0};
-    std::atomic<int32_t> vertical_retrace_in_progress{0};
 
     // The error being handled: only the first error counts until the event check has shown it.
     // Read and written by the program thread only.
@@ -35,40 +28,10 @@ struct frame_state {
     uint32_t error_included_line = 0;
     std::string error_included_file;
 
-    // The command line as stored at start-up: the program path and the remaining arguments.
-    std::string program_path;
-    std::string command_string;
-    std::string start_directory;
-
-    // The title the window is created with; none means "Untitled". Set by `sub__title`.
-    std::optional<std::string> window_title;
-
-    // The return-point stack of the program body's internal routine calls. It starts with room
-    // for `return_points` entries and doubles whenever it fills up.
-    struct free_delete {
-        void operator()(uint32_t* p) const { std::free(p); }
-    };
-    static constexpr uint32_t initial_return_points = 16384;
-    uint32_t return_points = initial_return_points;
-    std::unique_ptr<uint32_t, free_delete> return_point{
-        static_cast<uint32_t*>(std::malloc(initial_return_points * sizeof(uint32_t)))};
-    uint32_t next_return_point = 0;
-
-    // Set while END waits for the key that dismisses its prompt.
-    std::atomic<bool> end_prompt_waiting{false};
-    // Main-loop passes completed since start-up; the shutdown begins between two passes. The
-    // passes slept through during a key wait are not counted.
-    std::atomic<uint64_t> main_loop_passes{0};
     // Set while the program thread waits for a key (`key_wait_mark`). A wait ends before it takes
     // its key from the buffer, so while this is set and the buffer is empty, every key typed has
     // been dealt with.
     std::atomic<bool> program_waiting_for_key{false};
-    // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
-    // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
-    std::atomic<bool> headless{false};
-    // For tests only: while set, the main loop's beat neither converts the page nor counts a
-    // frame, so every frame published comes from a program starting to wait for a key.
-    std::atomic<bool> hold_conversion_beat{false};
 };
 
 extern frame_state frame;

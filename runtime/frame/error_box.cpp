@@ -36,7 +36,7 @@ void fix_error() {
                (critical ? "" : "\nContinue?");
         title = std::string(critical ? "Critical Error #" : "Unhandled Error #") +
                 std::to_string(static_cast<uint32_t>(code)) + " - " +
-                program_name_of(frame.program_path);
+                program_name_of(frame_private.program_path);
     } catch (const std::bad_alloc&) {
         // Without memory for the texts no box can be shown; this is a failure like any other.
         process_exit_now(1);

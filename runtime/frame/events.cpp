@@ -63,12 +63,12 @@ void events() {
 }
 
 void end() {
-    frame.exit_ok.fetch_or(1);
+    frame_private.exit_ok.fetch_or(1);
     // The stop wakes this thread.
     while (frame.stop_program.load() == 0) {
         program_wake.wait();
     }
-    if (frame.headless.load()) {
+    if (frame_private.headless.load()) {
         headless_park_for_good();
     }
     // The process ends from the main-loop thread; this thread never leaves.
@@ -95,7 +95,7 @@ void sub_end() {
         std::this_thread::yield();
     }
     frame.autodisplay.store(1);
-    frame.end_prompt_waiting.store(true);
+    frame_private.end_prompt_waiting.store(true);
     // The prompt is shown at once; a key ends the wait as it arrives, and so does the stop.
     key_wait_mark waiting;
     waiting.begin();
@@ -106,7 +106,7 @@ void sub_end() {
         }
     } while (!inkey_pending());
     waiting.end();
-    frame.end_prompt_waiting.store(false);
+    frame_private.end_prompt_waiting.store(false);
     frame.close_program.store(1);
     end();
 }
@@ -142,7 +142,7 @@ void sub__title(const std::string& text) {
     if (error_pending()) {
         return;
     }
-    frame.window_title = text;
+    frame_private.window_title = text;
     if (const frame_host& host = frame_host_in_use(); window_is_up() && host.set_title) {
         host.set_title(text);
     }

@@ -13,6 +13,50 @@
 #include "runtime/base/error.h"
 #include "runtime/strings/strings.h"
 
+// The frame's own state, which no layer below the frame sees (the flags those layers share are
+// `frame`, runtime/base/error.h). Reset by `runtime_init` like every subsystem's state.
+struct frame_private_state {
+    std::atomic<int32_t> exit_ok{0};
+    std::atomic<int32_t> exit_code{0};
+    std::atomic<int32_t> lock_mainloop{0};
+    double max_fps = 60.0;
+    std::atomic<int32_t> vertical_retrace_happened{0};
+    std::atomic<int32_t> vertical_retrace_in_progress{0};
+
+    // The command line as stored at start-up: the program path and the remaining arguments.
+    std::string program_path;
+    std::string command_string;
+    std::string start_directory;
+
+    // The title the window is created with; none means "Untitled". Set by `sub__title`.
+    std::optional<std::string> window_title;
+
+    // The return-point stack of the program body's internal routine calls. It starts with room
+    // for `return_points` entries and doubles whenever it fills up.
+    struct free_delete {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    static constexpr uint32_t initial_return_points = 16384;
+    uint32_t return_points = initial_return_points;
+    std::unique_ptr<uint32_t, free_delete> return_point{
+        static_cast<uint32_t*>(std::malloc(initial_return_points * sizeof(uint32_t)))};
+    uint32_t next_return_point = 0;
+
+    // Set while END waits for the key that dismisses its prompt.
+    std::atomic<bool> end_prompt_waiting{false};
+    // Main-loop passes completed since start-up; the shutdown begins between two passes. The
+    // passes slept through during a key wait are not counted.
+    std::atomic<uint64_t> main_loop_passes{0};
+    // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
+    // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
+    std::atomic<bool> headless{false};
+    // For tests only: while set, the main loop's beat neither converts the page nor counts a
+    // frame, so every frame published comes from a program starting to wait for a key.
+    std::atomic<bool> hold_conversion_beat{false};
+};
+
+extern frame_private_state frame_private;
+
 // A program body: the editor runs VXMAIN; tests and test programs run bodies of their own.
 using program_body = void (*)();
 

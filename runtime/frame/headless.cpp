@@ -53,7 +53,7 @@ int frame_run_headless(program_body body) {
         run.code = 0;
         run.parked = false;
     }
-    frame.headless.store(true);
+    frame_private.headless.store(true);
 
     std::thread(run_program_body, body).detach();
     std::thread timer(TIMERTHREAD);
@@ -63,6 +63,6 @@ int frame_run_headless(program_body body) {
 
     std::unique_lock lock(run.mutex);
     run.changed.wait(lock, [] { return run.exited && run.parked; });
-    frame.headless.store(false);
+    frame_private.headless.store(false);
     return run.code;
 }

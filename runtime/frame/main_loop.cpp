@@ -67,7 +67,8 @@ void refresh_window_image() {
 // A flag that the main loop acts on at the start of its next pass.
 bool main_loop_called() {
     return frame.exit_value.load() != 0 || frame.close_program.load() != 0 ||
-           frame.lock_mainloop.load() != 0 || display_requests.force_display_update.load() != 0;
+           frame_private.lock_mainloop.load() != 0 ||
+           display_requests.force_display_update.load() != 0;
 }
 
 // While the program waits for a key it draws nothing, so a beat's conversion would show the frame
@@ -75,7 +76,7 @@ bool main_loop_called() {
 // frame (mode 10). Nor does anybody look at the BIOS tick count or the retrace flags meanwhile,
 // and the lock keys are followed again once the wait ends.
 bool may_sleep_through_beats() {
-    return frame.program_waiting_for_key.load() && !frame.hold_conversion_beat.load() &&
+    return frame.program_waiting_for_key.load() && !frame_private.hold_conversion_beat.load() &&
            frame.autodisplay.load() != -1 && !main_loop_called() && !display_follows_the_clock();
 }
 
@@ -133,11 +134,11 @@ void shut_down() {
     program_wake.signal();  // a key wait or a pause sees the stop at once
     // The program thread acknowledges from `end` (at its next statement boundary or inside a key
     // wait), the timer thread as soon as it sees the stop.
-    while (frame.exit_ok.load() != 3) {
+    while (frame_private.exit_ok.load() != 3) {
         sleep_ms(16);
     }
     close_all_files();
-    program_exit(frame.exit_code.load());
+    program_exit(frame_private.exit_code.load());
 }
 
 }  // namespace
@@ -146,9 +147,9 @@ void MAIN_LOOP() {
     int32_t pass_toggle = 0;
     pass_clock::time_point pass_end = pass_clock::now();
     for (;;) {
-        if (frame.lock_mainloop.load() == 1) {
-            frame.lock_mainloop.store(2);
-            while (frame.lock_mainloop.load() == 2) {
+        if (frame_private.lock_mainloop.load() == 1) {
+            frame_private.lock_mainloop.store(2);
+            while (frame_private.lock_mainloop.load() == 2) {
                 sleep_ms(1);
             }
             pass_end = pass_clock::now();
@@ -181,25 +182,25 @@ void MAIN_LOOP() {
         // on them, so standing 1 ms apart from the pass's work would only cost a second wake-up
         // every pass.
         nap_until(pass_end, false);
-        frame.vertical_retrace_happened.store(1);
-        frame.vertical_retrace_in_progress.store(1);
+        frame_private.vertical_retrace_happened.store(1);
+        frame_private.vertical_retrace_in_progress.store(1);
 
         if (frame.close_program.load() != 0) {
-            frame.lock_mainloop.store(2);
+            frame_private.lock_mainloop.store(2);
             break;
         }
 
         pass_toggle ^= 1;
         if (pass_toggle == 1) {
-            if (!frame.hold_conversion_beat.load()) {
+            if (!frame_private.hold_conversion_beat.load()) {
                 refresh_window_image();
                 display_requests.frame.fetch_add(1);
             }
-            frame.vertical_retrace_in_progress.store(0);
-        } else if (!frame.headless.load()) {
+            frame_private.vertical_retrace_in_progress.store(0);
+        } else if (!frame_private.headless.load()) {
             keyboard_follow_lock_states();
         }
-        frame.main_loop_passes.fetch_add(1);
+        frame_private.main_loop_passes.fetch_add(1);
     }
     shut_down();
 }
@@ -209,11 +210,11 @@ void TIMERTHREAD() {
     while (frame.stop_program.load() == 0) {
         stop_given.wait();
     }
-    frame.exit_ok.fetch_or(2);
+    frame_private.exit_ok.fetch_or(2);
 }
 
 void program_exit(int32_t code) {
-    if (frame.headless.load()) {
+    if (frame_private.headless.load()) {
         headless_hand_back(code);
         return;
     }

@@ -8,9 +8,13 @@
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
+frame_private_state frame_private;
+
 void runtime_init() {
     std::destroy_at(&frame);
     std::construct_at(&frame);
+    std::destroy_at(&frame_private);
+    std::construct_at(&frame_private);
     // Key waits below the frame reach its event check, the parking of the program thread and
     // the BIOS tick count.
     frame_install_wait_hooks({[](uint32_t line) { evnt(line); }, end, update_bios_tick_count});

@@ -93,7 +93,7 @@ int frame_main(int argc, char** argv, program_body body, const frame_host& host)
     }
     runtime_init();
 
-    frame.start_directory = platform_current_directory();
+    frame_private.start_directory = platform_current_directory();
     // The data files are read and written in the program's own directory and nowhere else: when
     // it cannot be found or entered, the program stops rather than use another directory's files.
     const std::string exe_path = platform_executable_path();
@@ -111,8 +111,8 @@ int frame_main(int argc, char** argv, program_body body, const frame_host& host)
         return 1;
     }
 
-    frame.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    frame.command_string = joined_arguments(argc, argv);
+    frame_private.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    frame_private.command_string = joined_arguments(argc, argv);
 
     keyboard_seed_from_platform();
     // Screen mode 0 is already set: runtime_init() ends with the start-up screen.

@@ -445,7 +445,7 @@ void repaint_held_image() {
         draw_letterbox();
     }
     glutSwapBuffers();
-    ceiling.presented(std::chrono::steady_clock::now(), frame.max_fps);
+    ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
     window_presents.fetch_add(1);
     window_intact = true;
     intact_placement = current_placement();
@@ -543,12 +543,12 @@ void present(bool band_allowed) {
     if (band_only) {
         copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), band.x, band.y, band.width,
                         band.height);
-        ceiling.presented(std::chrono::steady_clock::now(), frame.max_fps);
+        ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
         window_presents.fetch_add(1);
         window_band_presents.fetch_add(1);
     } else {
         glutSwapBuffers();
-        ceiling.presented(std::chrono::steady_clock::now(), frame.max_fps);
+        ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
         window_presents.fetch_add(1);
         window_intact = true;
         intact_placement = current_placement();
@@ -590,7 +590,7 @@ bool present_wanted() {
 }
 
 std::chrono::steady_clock::time_point present_earliest() {
-    return ceiling.earliest(frame.max_fps);
+    return ceiling.earliest(frame_private.max_fps);
 }
 
 void GLUT_RESHAPE_FUNC(int width, int height) {

@@ -135,7 +135,7 @@ bool window_presetup(int argc, char** argv) {
     // sees it; this is only the fallback should one slip through.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitWindowSize(640, 400);
-    const std::string title = frame.window_title.value_or("Untitled");
+    const std::string title = frame_private.window_title.value_or("Untitled");
     if (glutCreateWindow(title.c_str()) <= 0) {
         return false;
     }

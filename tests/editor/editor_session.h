@@ -131,7 +131,7 @@ class EditorSession : public EditorTest {
    protected:
     void SetUp() override {
         EditorTest::SetUp();
-        frame.program_path = "/games/KOREL.EXE";
+        frame_private.program_path = "/games/KOREL.EXE";
         char pattern[] = "/tmp/korel-editor-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
@@ -153,7 +153,7 @@ class EditorSession : public EditorTest {
     // A fresh runtime in the same directory, as for a second start of the editor.
     static void restart_runtime() {
         runtime_init();
-        frame.program_path = "/games/KOREL.EXE";
+        frame_private.program_path = "/games/KOREL.EXE";
         const std::lock_guard lock(boxes.mutex);
         boxes.messages.clear();
     }

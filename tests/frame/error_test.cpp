@@ -107,7 +107,7 @@ TEST_F(RuntimeErrors, names_the_program_without_its_directory_in_the_box_title) 
     };
     for (const auto& path : paths) {
         runtime_init();
-        frame.program_path = path[0];
+        frame_private.program_path = path[0];
         error(53);
         error_set_line(44, 0, nullptr);
         fix_error();
@@ -118,7 +118,7 @@ TEST_F(RuntimeErrors, names_the_program_without_its_directory_in_the_box_title) 
 }
 
 TEST_F(RuntimeErrors, yes_clears_the_error_and_goes_on) {
-    frame.program_path = "/opt/korel/korel-editor";
+    frame_private.program_path = "/opt/korel/korel-editor";
     error(62);
     error_set_line(17, 0, nullptr);
     box.answer = 1;
@@ -132,7 +132,7 @@ TEST_F(RuntimeErrors, yes_clears_the_error_and_goes_on) {
 }
 
 TEST_F(RuntimeErrors, shows_the_line_and_name_of_an_included_file) {
-    frame.program_path = "korel";
+    frame_private.program_path = "korel";
     error(9);
     error_set_line(44, 12, "tiles.bi");
     fix_error();
@@ -154,7 +154,7 @@ TEST_F(RuntimeErrors, no_requests_the_close_and_parks_the_program_thread) {
             std::thread program([] { fix_error(); });
             program.detach();
             for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
-                if (frame.close_program.load() == 1 && (frame.exit_ok.load() & 1) != 0) {
+                if (frame.close_program.load() == 1 && (frame_private.exit_ok.load() & 1) != 0) {
                     std::_Exit(box.shown == 1 && frame.new_error == 53 ? 7 : 2);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -212,7 +212,7 @@ TEST_F(RuntimeErrors, a_critical_error_ends_the_process_even_with_an_error_pendi
 TEST_F(RuntimeErrors, errors_300_to_315_end_the_process_after_an_ok_box) {
     for (const int32_t code : {300, 315}) {
         runtime_init();
-        frame.program_path = "/home/user/korel/korel-editor";
+        frame_private.program_path = "/home/user/korel/korel-editor";
         error(code);
         error_set_line(7, 0, nullptr);
         const std::string expected = "[Critical Error #" + std::to_string(code) +

@@ -47,12 +47,12 @@ class HeadlessFrame : public RuntimeTest {
             boxes.answer = 1;
         }
         previous_handler_ = message_box_set_test_handler(record_box);
-        frame.program_path = "/games/KOREL.EXE";
+        frame_private.program_path = "/games/KOREL.EXE";
         // A user who answers END's prompt with a key once it waits for one.
         answering_ = true;
         end_prompt_answerer_ = std::thread([this] {
             while (answering_.load()) {
-                if (frame.end_prompt_waiting.load()) {
+                if (frame_private.end_prompt_waiting.load()) {
                     keydown_ascii('x');
                     keyup_ascii('x');
                     return;
@@ -145,22 +145,23 @@ TEST_F(HeadlessFrame, no_in_the_error_box_ends_through_the_shutdown_with_exit_co
     EXPECT_FALSE(body_went_on);
     EXPECT_EQ(frame.close_program.load(), 1);
     EXPECT_EQ(frame.stop_program.load(), 1);
-    EXPECT_EQ(frame.exit_ok.load(), 3);  // both the program and the timer thread acknowledged
+    EXPECT_EQ(frame_private.exit_ok.load(),
+              3);  // both the program and the timer thread acknowledged
 }
 
 TEST_F(HeadlessFrame, close_request_while_the_body_waits_ends_it_within_two_main_loop_passes) {
     std::atomic<uint64_t> passes_at_request{0};
     const beside_the_run requester([&] {
-        ASSERT_TRUE(wait_for([] { return frame.main_loop_passes.load() >= 3; }));
-        passes_at_request = frame.main_loop_passes.load();
+        ASSERT_TRUE(wait_for([] { return frame_private.main_loop_passes.load() >= 3; }));
+        passes_at_request = frame_private.main_loop_passes.load();
         frame_request_exit(1);
     });
 
     const int code = frame_run_headless(waiting_body);
 
     EXPECT_EQ(code, 0);
-    EXPECT_LE(frame.main_loop_passes.load() - passes_at_request.load(), 2u);
-    EXPECT_EQ(frame.exit_ok.load(), 3);
+    EXPECT_LE(frame_private.main_loop_passes.load() - passes_at_request.load(), 2u);
+    EXPECT_EQ(frame_private.exit_ok.load(), 3);
     EXPECT_TRUE(boxes.messages.empty());
 }
 
@@ -198,7 +199,7 @@ TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_release
     });
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(frame.exit_ok.load(), 3);
+    EXPECT_EQ(frame_private.exit_ok.load(), 3);
 }
 
 TEST_F(HeadlessFrame, return_without_a_call_raises_error_3_and_then_end_follows) {
@@ -225,21 +226,21 @@ TEST_F(HeadlessFrame, a_body_that_runs_off_its_end_ends_like_end) {
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(frame.close_program.load(), 1);
-    EXPECT_EQ(frame.exit_ok.load(), 3);
+    EXPECT_EQ(frame_private.exit_ok.load(), 3);
 }
 
 TEST_F(HeadlessFrame, main_loop_answers_the_lock_and_idles_until_it_is_released) {
     statements_run = 0;
     const int code = frame_run_headless([] {
         const statement_frame f;
-        frame.lock_mainloop.store(1);
-        EXPECT_TRUE(wait_for([] { return frame.lock_mainloop.load() == 2; }));
-        const uint64_t passes = frame.main_loop_passes.load();
+        frame_private.lock_mainloop.store(1);
+        EXPECT_TRUE(wait_for([] { return frame_private.lock_mainloop.load() == 2; }));
+        const uint64_t passes = frame_private.main_loop_passes.load();
         std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(frame.main_loop_passes.load(), passes);  // no pass while locked
+        EXPECT_EQ(frame_private.main_loop_passes.load(), passes);  // no pass while locked
 
-        frame.lock_mainloop.store(0);
-        EXPECT_TRUE(wait_for([&] { return frame.main_loop_passes.load() > passes; }));
+        frame_private.lock_mainloop.store(0);
+        EXPECT_TRUE(wait_for([&] { return frame_private.main_loop_passes.load() > passes; }));
         f.end(3);
     });
 

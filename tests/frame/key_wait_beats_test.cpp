@@ -153,13 +153,15 @@ TEST_F(KeyWaitBeats, a_waiting_program_wakes_nothing_but_for_what_its_page_shows
         uint64_t sleeps = 0;
         std::thread player([&] {
             ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
-            began = {steady::now(), frame.main_loop_passes.load(), display_requests.frame.load()};
+            began = {steady::now(), frame_private.main_loop_passes.load(),
+                     display_requests.frame.load()};
             // Past the frame shown as the wait began.
             std::this_thread::sleep_for(100ms);
             const uint64_t sleeps_before = voluntary_sleeps_of_the_process();
             std::this_thread::sleep_for(1s);
             sleeps = voluntary_sleeps_of_the_process() - sleeps_before;
-            key_at = {steady::now(), frame.main_loop_passes.load(), display_requests.frame.load()};
+            key_at = {steady::now(), frame_private.main_loop_passes.load(),
+                      display_requests.frame.load()};
             press(c.key);
             // END's prompt does not return: its key ends the program.
             ASSERT_TRUE(
@@ -203,7 +205,7 @@ TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_
         const uint64_t frames = frames_published();
         ASSERT_TRUE(wait_for([&] { return frames_published() > frames; }));
         std::this_thread::sleep_for(3ms);
-        s = {steady::now(), frame.main_loop_passes.load(), display_requests.frame.load(),
+        s = {steady::now(), frame_private.main_loop_passes.load(), display_requests.frame.load(),
              frames_published()};
     };
     sample start{}, end{};

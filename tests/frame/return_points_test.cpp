@@ -12,8 +12,8 @@ TEST_F(ReturnPoints, return_point_stack_doubles_past_16384_entries_and_keeps_the
     for (uint32_t i = 0; i < calls; ++i) {
         return_point_push(i % 2);
     }
-    EXPECT_EQ(frame.return_points, 32768u);
-    EXPECT_EQ(frame.next_return_point, calls);
+    EXPECT_EQ(frame_private.return_points, 32768u);
+    EXPECT_EQ(frame_private.next_return_point, calls);
 
     for (uint32_t i = calls; i-- > 0;) {
         ASSERT_EQ(return_point_pop(), static_cast<int32_t>(i % 2)) << "entry " << i;

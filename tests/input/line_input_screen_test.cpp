@@ -181,7 +181,7 @@ TEST_F(LineInputScreen, input_statement_ends_the_program_when_it_is_stopped_whil
 
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(ran_past_the_input);
-    EXPECT_EQ(frame.exit_ok.load(), 3);
+    EXPECT_EQ(frame_private.exit_ok.load(), 3);
 }
 
 TEST_F(LineInputScreen, input_without_targets_or_with_an_unknown_type_raises_error_5) {
