@@ -120,7 +120,7 @@ Window search_windows(Display* display, Window parent, const Matches& matches, i
 
 }  // namespace
 
-xvfb_server::xvfb_server(int width, int height) {
+xvfb_server::xvfb_server(int width, int height, int display_number) {
     int fds[2] = {-1, -1};
     if (pipe(fds) != 0) {
         return;
@@ -129,9 +129,13 @@ xvfb_server::xvfb_server(int width, int height) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                  "tcp", "-noreset"},
-                 environment_with_display(""), "", &actions);
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
+    if (display_number >= 0) {
+        argv.insert(argv.begin() + 1, ":" + std::to_string(display_number));
+    }
+    pid_ = spawn(argv, environment_with_display(""), "", &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (pid_ > 0) {
@@ -166,6 +170,12 @@ void xvfb_server::end_now(int signal) {
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        // A server that died leaves its socket and lock file, which keep the number taken.
+        if (!display_name_.empty()) {
+            const std::string number = display_name_.substr(1);
+            unlink(("/tmp/.X11-unix/X" + number).c_str());
+            unlink(("/tmp/.X" + number + "-lock").c_str());
+        }
     }
 }
 

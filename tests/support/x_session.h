@@ -21,10 +21,12 @@ namespace x_session {
 using namespace std::chrono_literals;
 
 // An Xvfb server of the test's own. It picks a free display number itself, so tests can run in
-// parallel; the server is ended when the object goes.
+// parallel; the server is ended when the object goes. A test that kills servers under programs
+// still starting gives a number of its own (`display_number`, from a range no picked number
+// reaches), so that such a program can never meet another test's server under a reused number.
 class xvfb_server {
    public:
-    explicit xvfb_server(int width = 1280, int height = 800);
+    explicit xvfb_server(int width = 1280, int height = 800, int display_number = -1);
     ~xvfb_server();
     xvfb_server(const xvfb_server&) = delete;
     xvfb_server& operator=(const xvfb_server&) = delete;

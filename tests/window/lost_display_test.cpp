@@ -214,9 +214,11 @@ std::string text_of(const std::filesystem::path& path) {
 // the window system's libraries never fault the editor; it ends with exit code 1 and says why.
 TEST_F(LostConnection, a_display_that_dies_while_the_window_system_starts_ends_the_editor_with_1) {
     const std::filesystem::path said = directory_ / "start.err";
+    // Numbers of this test's own, one a server: a picked number never reaches them.
+    const int32_t first_number = 40000 + static_cast<int32_t>(getpid() % 1000) * 16;
     for (int32_t delay_ms = 0; delay_ms <= 60; delay_ms += 4) {
         SCOPED_TRACE(delay_ms);
-        x_session::xvfb_server server;
+        x_session::xvfb_server server(1280, 800, first_number + delay_ms / 4);
         ASSERT_TRUE(server.started());
         x_session::launched_program editor((directory_ / "korel-editor").string(), {},
                                            server.display_name(), "/", said.string());
