@@ -6,12 +6,10 @@
 #include "runtime/screen/screen.h"
 
 presentation_state presentation;
-presenter_state presenter;
 
 void presentation_init() {
     std::destroy_at(&presentation);
     std::construct_at(&presentation);
-    presenter = presenter_state{};
 }
 
 display_frame_view display_frame_shown(int32_t slot) {

@@ -3,30 +3,21 @@
 #include "runtime/base/error.h"
 #include "runtime/screen/screen.h"
 
-void prepare_environment_2d() {
-    presenter_state& p = presenter;
+frame_placement place_frame(int32_t fw, int32_t fh, int32_t ww, int32_t wh, int32_t resize_auto) {
+    frame_placement p;
     const int32_t setting = display_requests.full_screen.load();
-    const bool scaling = setting >= 1 || p.resize_auto > 0;
+    const bool scaling = setting >= 1 || resize_auto > 0;
     const bool square_pixels = setting == 2;
-    const int32_t fw = p.environment_2d__screen_width;
-    const int32_t fh = p.environment_2d__screen_height;
-    const int32_t ww = p.environment__window_width;
-    const int32_t wh = p.environment__window_height;
-    p.environment_2d__screen_smooth = scaling ? display_requests.fullscreen_smooth.load() : 0;
-    p.environment_2d__letterbox = 0;
+    p.smooth = scaling ? display_requests.fullscreen_smooth.load() : 0;
 
     if (fw == ww && fh == wh) {
-        p.environment_2d__screen_smooth = 0;
-        p.environment_2d__screen_x1 = 0;
-        p.environment_2d__screen_y1 = 0;
-        p.environment_2d__screen_x2 = ww - 1;
-        p.environment_2d__screen_y2 = wh - 1;
+        p.smooth = 0;
+        p.x2 = ww - 1;
+        p.y2 = wh - 1;
     } else if (!scaling || fw <= 0 || fh <= 0 || ww <= 0 || wh <= 0) {
         // Windowed: the frame sits unscaled in the top-left corner until the window fits it.
-        p.environment_2d__screen_x1 = 0;
-        p.environment_2d__screen_y1 = 0;
-        p.environment_2d__screen_x2 = fw - 1;
-        p.environment_2d__screen_y2 = fh - 1;
+        p.x2 = fw - 1;
+        p.y2 = fh - 1;
     } else {
         const float window_aspect = static_cast<float>(ww) / static_cast<float>(wh);
         const float frame_aspect = static_cast<float>(fw) / static_cast<float>(fh);
@@ -34,34 +25,27 @@ void prepare_environment_2d() {
             if (window_aspect <= frame_aspect) {
                 const auto height = static_cast<int32_t>(static_cast<float>(ww) / frame_aspect);
                 const int32_t top = wh / 2 - height / 2;
-                p.environment_2d__screen_x1 = 0;
-                p.environment_2d__screen_x2 = ww - 1;
-                p.environment_2d__screen_y1 = top;
-                p.environment_2d__screen_y2 = top + height - 1;
-                p.environment_2d__letterbox = 2;
+                p.x2 = ww - 1;
+                p.y1 = top;
+                p.y2 = top + height - 1;
+                p.letterbox = 2;
             } else {
                 const auto width = static_cast<int32_t>(static_cast<float>(wh) * frame_aspect);
                 const int32_t left = ww / 2 - width / 2;
-                p.environment_2d__screen_y1 = 0;
-                p.environment_2d__screen_y2 = wh - 1;
-                p.environment_2d__screen_x1 = left;
-                p.environment_2d__screen_x2 = left + width - 1;
-                p.environment_2d__letterbox = 1;
+                p.y2 = wh - 1;
+                p.x1 = left;
+                p.x2 = left + width - 1;
+                p.letterbox = 1;
             }
         } else {
-            p.environment_2d__screen_x1 = 0;
-            p.environment_2d__screen_y1 = 0;
-            p.environment_2d__screen_x2 = ww - 1;
-            p.environment_2d__screen_y2 = wh - 1;
+            p.x2 = ww - 1;
+            p.y2 = wh - 1;
         }
     }
 
-    p.environment_2d__screen_scaled_width =
-        p.environment_2d__screen_x2 - p.environment_2d__screen_x1 + 1;
-    p.environment_2d__screen_scaled_height =
-        p.environment_2d__screen_y2 - p.environment_2d__screen_y1 + 1;
-    p.environment_2d__screen_x_scale =
-        fw > 0 ? static_cast<float>(p.environment_2d__screen_scaled_width) / fw : 1.0f;
-    p.environment_2d__screen_y_scale =
-        fh > 0 ? static_cast<float>(p.environment_2d__screen_scaled_height) / fh : 1.0f;
+    p.scaled_width = p.x2 - p.x1 + 1;
+    p.scaled_height = p.y2 - p.y1 + 1;
+    p.x_scale = fw > 0 ? static_cast<float>(p.scaled_width) / fw : 1.0f;
+    p.y_scale = fh > 0 ? static_cast<float>(p.scaled_height) / fh : 1.0f;
+    return p;
 }

@@ -332,60 +332,34 @@ uint64_t display_frame_last_converted();
 // new to show while the frame it drew last is older.
 uint64_t display_frame_last_published();
 
-// The presenter's window geometry (window thread only): the frame shown and where it lands in the
-// window, and the window's sizing. `prepare_environment_2d` computes the placement, plain C++ that
-// runs without a window.
-struct presenter_state {
-    int32_t environment_2d__screen_width = 0;
-    int32_t environment_2d__screen_height = 0;
-    int32_t environment__window_width = 640;
-    int32_t environment__window_height = 400;
-    int32_t environment_2d__screen_x1 = 0;
-    int32_t environment_2d__screen_y1 = 0;
-    int32_t environment_2d__screen_x2 = 0;
-    int32_t environment_2d__screen_y2 = 0;
-    int32_t environment_2d__screen_scaled_width = 0;
-    int32_t environment_2d__screen_scaled_height = 0;
-    float environment_2d__screen_x_scale = 1.0f;
-    float environment_2d__screen_y_scale = 1.0f;
-    int32_t environment_2d__screen_smooth = 0;
-    int32_t environment_2d__letterbox = 0;  // 0 none, 1 bars left and right, 2 above and below
-
-    // Window sizing: the window's current size as the last reshape reported it, and the size it
-    // is kept at while windowed.
-    int32_t display_x = 640;
-    int32_t display_y = 400;
-    int32_t display_x_prev = 640;
-    int32_t display_y_prev = 400;
-    int32_t resize_snapback = 1;
-    int32_t resize_snapback_x = 640;
-    int32_t resize_snapback_y = 400;
-    int32_t resize_pending = 0;
-    int32_t os_resize_event = 0;
-    int32_t resize_auto = 0;
-
-    // Order of the converted frame the presenter last drew: while it is the last converted and
-    // nothing else changed, nothing is redrawn.
-    uint64_t last_rendered_hardware_display_frame_order = 0;
-};
-
-extern presenter_state presenter;
-
-// Back to the start-up state: every slot free and empty, nothing converted yet, the window
-// 640x400 and windowed.
+// Back to the start-up state: every slot free and empty, nothing converted yet.
 void presentation_init();
 
-// Places the frame (`environment_2d__screen_width` x `..._height` of `presenter`) in the window
-// (`environment__window_width` x `..._height`) for the full-screen setting in force.
-void prepare_environment_2d();
+// Where a frame of `frame_width` x `frame_height` lands in a window of `window_width` x
+// `window_height` for the full-screen setting in force (`display_requests`; `resize_auto` scales
+// a windowed frame too): the destination rectangle, its scale, filtering and letterbox bars.
+// Plain arithmetic that runs without a window; the presenter keeps the result.
+struct frame_placement {
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    int32_t scaled_width = 0;
+    int32_t scaled_height = 0;
+    float x_scale = 1.0f;
+    float y_scale = 1.0f;
+    int32_t smooth = 0;
+    int32_t letterbox = 0;  // 0 none, 1 bars left and right, 2 above and below
+};
+frame_placement place_frame(int32_t frame_width, int32_t frame_height, int32_t window_width,
+                            int32_t window_height, int32_t resize_auto);
 // 1: orthographic 2D drawing, one unit per window pixel, origin top left; 0: forget the set-up.
 void set_view(int32_t kind);
 
-// The ceiling of `max_fps` presents a second, for a sustained stream only: a frame waits only
-// when two others were presented within the last 1/`max_fps` s, so the one frame that answers a
-// key right after a blink's present is shown at once, while a stream of frames still gets no
-// more than `max_fps` a second. (A budget of one frame: each present spends an interval, the
-// clock earns it back, and no more than one interval is kept in hand.) Window thread only.
+// The ceiling of `max_fps` presents a second: a present comes at least 1/`max_fps` s after the one
+// before it. (Letting the frame that answers a key follow a blink's present at once showed, now
+// and then, a band drawn only in part that nothing drew again; the presents keep their spacing
+// until that is understood.) Window thread only.
 struct present_ceiling {
     using clock = std::chrono::steady_clock;
 
@@ -393,8 +367,7 @@ struct present_ceiling {
     clock::time_point earliest(double max_fps) const;
     void presented(clock::time_point at, double max_fps);
 
-    // When the budget will have earned back every interval spent: presents may come as early as
-    // one interval before it.
+    // The end of the interval that the last present began.
     clock::time_point spent_until{};
 };
 

@@ -58,15 +58,15 @@ bool window_intact = false;
 
 // Where the last whole draw put the frame: a band is drawn only into the same placement (a change
 // between full-screen settings can move or scale the frame without a reshape).
-struct frame_placement {
+struct drawn_placement {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     float x_scale = 0.0f, y_scale = 0.0f;
     int32_t smooth = 0, letterbox = 0, window_width = 0, window_height = 0;
-    bool operator==(const frame_placement&) const = default;
+    bool operator==(const drawn_placement&) const = default;
 };
-frame_placement intact_placement;
+drawn_placement intact_placement;
 
-frame_placement current_placement() {
+drawn_placement current_placement() {
     const presenter_state& p = presenter;
     return {p.environment_2d__screen_x1,      p.environment_2d__screen_y1,
             p.environment_2d__screen_x2,      p.environment_2d__screen_y2,
@@ -174,6 +174,25 @@ void clear_window() {
 }
 
 }  // namespace
+
+presenter_state presenter;
+
+void prepare_environment_2d() {
+    presenter_state& p = presenter;
+    const frame_placement placed =
+        place_frame(p.environment_2d__screen_width, p.environment_2d__screen_height,
+                    p.environment__window_width, p.environment__window_height, p.resize_auto);
+    p.environment_2d__screen_x1 = placed.x1;
+    p.environment_2d__screen_y1 = placed.y1;
+    p.environment_2d__screen_x2 = placed.x2;
+    p.environment_2d__screen_y2 = placed.y2;
+    p.environment_2d__screen_scaled_width = placed.scaled_width;
+    p.environment_2d__screen_scaled_height = placed.scaled_height;
+    p.environment_2d__screen_x_scale = placed.x_scale;
+    p.environment_2d__screen_y_scale = placed.y_scale;
+    p.environment_2d__screen_smooth = placed.smooth;
+    p.environment_2d__letterbox = placed.letterbox;
+}
 
 // Makes a texture of width x height pixels 0xAARRGGBB (in memory the bytes B, G, R, A); -1 when
 // no record is free.

@@ -10,6 +10,50 @@
 
 #include "runtime/base/platform.h"
 #include "runtime/frame/window_queue.h"
+#include "runtime/screen/screen.h"
+
+// ---- The presenter's state ----
+// The presenter's window geometry (window thread only): the frame shown and where it lands in the
+// window (`prepare_environment_2d`, from the screen's `place_frame`), and the window's sizing.
+struct presenter_state {
+    int32_t environment_2d__screen_width = 0;
+    int32_t environment_2d__screen_height = 0;
+    int32_t environment__window_width = 640;
+    int32_t environment__window_height = 400;
+    int32_t environment_2d__screen_x1 = 0;
+    int32_t environment_2d__screen_y1 = 0;
+    int32_t environment_2d__screen_x2 = 0;
+    int32_t environment_2d__screen_y2 = 0;
+    int32_t environment_2d__screen_scaled_width = 0;
+    int32_t environment_2d__screen_scaled_height = 0;
+    float environment_2d__screen_x_scale = 1.0f;
+    float environment_2d__screen_y_scale = 1.0f;
+    int32_t environment_2d__screen_smooth = 0;
+    int32_t environment_2d__letterbox = 0;  // 0 none, 1 bars left and right, 2 above and below
+
+    // Window sizing: the window's current size as the last reshape reported it, and the size it
+    // is kept at while windowed.
+    int32_t display_x = 640;
+    int32_t display_y = 400;
+    int32_t display_x_prev = 640;
+    int32_t display_y_prev = 400;
+    int32_t resize_snapback = 1;
+    int32_t resize_snapback_x = 640;
+    int32_t resize_snapback_y = 400;
+    int32_t resize_pending = 0;
+    int32_t os_resize_event = 0;
+    int32_t resize_auto = 0;
+
+    // Order of the converted frame the presenter last drew: while it is the last converted and
+    // nothing else changed, nothing is redrawn.
+    uint64_t last_rendered_hardware_display_frame_order = 0;
+};
+
+extern presenter_state presenter;
+
+// Places the frame (`environment_2d__screen_width` x `..._height`) in the window
+// (`environment__window_width` x `..._height`) for the full-screen setting in force.
+void prepare_environment_2d();
 
 // ---- Window messages ----
 struct glut_message_set_window_title : glut_message {

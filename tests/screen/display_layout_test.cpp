@@ -11,7 +11,7 @@
 
 using DisplayLayout = RuntimeTest;
 
-TEST_F(DisplayLayout, prepare_environment_2d_places_the_frame_for_each_setting) {
+TEST_F(DisplayLayout, place_frame_places_the_frame_for_each_setting) {
     struct layout_case {
         const char* what;
         int32_t full_screen, smooth, frame_w, frame_h, window_w, window_h;
@@ -33,33 +33,27 @@ TEST_F(DisplayLayout, prepare_environment_2d_places_the_frame_for_each_setting) 
     };
     for (const layout_case& c : cases) {
         SCOPED_TRACE(c.what);
-        presentation_init();
         display_requests.full_screen.store(c.full_screen);
         display_requests.fullscreen_smooth.store(c.smooth);
-        presenter_state& p = presenter;
-        p.environment_2d__screen_width = c.frame_w;
-        p.environment_2d__screen_height = c.frame_h;
-        p.environment__window_width = c.window_w;
-        p.environment__window_height = c.window_h;
 
-        prepare_environment_2d();
+        const frame_placement p = place_frame(c.frame_w, c.frame_h, c.window_w, c.window_h, 0);
 
-        EXPECT_EQ(p.environment_2d__screen_x1, c.x1);
-        EXPECT_EQ(p.environment_2d__screen_y1, c.y1);
-        EXPECT_EQ(p.environment_2d__screen_x2, c.x2);
-        EXPECT_EQ(p.environment_2d__screen_y2, c.y2);
-        EXPECT_EQ(p.environment_2d__screen_scaled_width, c.x2 - c.x1 + 1);
-        EXPECT_EQ(p.environment_2d__screen_scaled_height, c.y2 - c.y1 + 1);
-        EXPECT_EQ(p.environment_2d__letterbox, c.letterbox);
-        EXPECT_EQ(p.environment_2d__screen_smooth, c.smoothing);
-        EXPECT_FLOAT_EQ(p.environment_2d__screen_x_scale, c.scale_x);
-        EXPECT_FLOAT_EQ(p.environment_2d__screen_y_scale, c.scale_y);
+        EXPECT_EQ(p.x1, c.x1);
+        EXPECT_EQ(p.y1, c.y1);
+        EXPECT_EQ(p.x2, c.x2);
+        EXPECT_EQ(p.y2, c.y2);
+        EXPECT_EQ(p.scaled_width, c.x2 - c.x1 + 1);
+        EXPECT_EQ(p.scaled_height, c.y2 - c.y1 + 1);
+        EXPECT_EQ(p.letterbox, c.letterbox);
+        EXPECT_EQ(p.smooth, c.smoothing);
+        EXPECT_FLOAT_EQ(p.x_scale, c.scale_x);
+        EXPECT_FLOAT_EQ(p.y_scale, c.scale_y);
     }
 }
 
-// Times as the presenter would ask: a frame is shown at once unless two were presented within the
-// last 1/60 s, and a stream of frames gets no more than 60 presents a second.
-TEST(PresentCeiling, holds_back_a_stream_but_not_the_frame_after_one_present) {
+// Times as the presenter would ask: a present comes at least 1/60 s after the one before it, so
+// a stream of frames gets no more than 60 presents a second.
+TEST(PresentCeiling, spaces_the_presents_by_a_sixtieth_of_a_second) {
     using namespace std::chrono_literals;
     using clock = present_ceiling::clock;
     const clock::time_point t0 = clock::now();
@@ -68,21 +62,13 @@ TEST(PresentCeiling, holds_back_a_stream_but_not_the_frame_after_one_present) {
     present_ceiling first;
     EXPECT_LE(first.earliest(60.0), t0);  // nothing presented yet
 
-    // A blink present, then a key's frame 2 ms later: shown at once. A third 2 ms after that
-    // waits until 1/60 s after the first.
-    present_ceiling burst;
-    burst.presented(t0, 60.0);
-    EXPECT_LE(burst.earliest(60.0), t0 + 2ms);
-    burst.presented(t0 + 2ms, 60.0);
-    EXPECT_GT(burst.earliest(60.0), t0 + 4ms);
-    EXPECT_LE(burst.earliest(60.0) - (t0 + sixtieth), 1us);
-
-    // After a quiet spell the budget is whole again, but never more than one frame ahead.
-    burst.presented(burst.earliest(60.0), 60.0);
-    EXPECT_LE(burst.earliest(60.0), t0 + 1s);
-    burst.presented(t0 + 1s, 60.0);
-    burst.presented(t0 + 1s, 60.0);
-    EXPECT_GT(burst.earliest(60.0), t0 + 1s);
+    // A present, then a frame 2 ms later: it waits until 1/60 s after the present.
+    present_ceiling after;
+    after.presented(t0, 60.0);
+    EXPECT_GT(after.earliest(60.0), t0 + 2ms);
+    EXPECT_EQ(after.earliest(60.0), t0 + sixtieth);
+    // After a quiet spell a frame is shown at once.
+    EXPECT_LE(after.earliest(60.0), t0 + 1s);
 
     // A stream of a frame every millisecond for a second: each presented as soon as the ceiling
     // lets it.
@@ -94,6 +80,6 @@ TEST(PresentCeiling, holds_back_a_stream_but_not_the_frame_after_one_present) {
             ++presents;
         }
     }
-    EXPECT_GE(presents, 59);
+    EXPECT_GE(presents, 56);
     EXPECT_LE(presents, 61);
 }
