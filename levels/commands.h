@@ -98,6 +98,9 @@ int check_output(const std::string& command, const std::string& output, const ch
 // `check_output` for a PNG output, which also refuses a name with an extension other than .png.
 int check_png_output(const std::string& command, const std::string& output, const char* what);
 bool has_png_extension(const std::string& path);
+// Writes the PNG bytes `png` to `output` as `write_output` does, once `encoded` says the encoder
+// made them; reports a failure. Returns the command's exit status.
+int write_png_output(const std::string& output, bool encoded, const std::vector<uint8_t>& png);
 // The command line of a command that reads one operand and writes the level file LEVELS given
 // with -o: `missing` is the usage message when there is not exactly one operand. Returns
 // `exit_good` with `operand` and `output` filled in, or the usage error's status.

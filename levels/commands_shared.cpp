@@ -290,4 +290,17 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
     return "";
 }
 
+int write_png_output(const std::string& output, bool encoded, const std::vector<uint8_t>& png) {
+    if (!encoded) {
+        report("the PNG encoder failed; nothing written");
+        return exit_problem;
+    }
+    if (const std::string failure = write_output(output, nullptr, 0, png.data(), png.size());
+        !failure.empty()) {
+        report(failure);
+        return exit_problem;
+    }
+    return exit_good;
+}
+
 }  // namespace levels

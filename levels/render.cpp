@@ -194,16 +194,8 @@ int command_render(const arguments& args) {
         image.pixels = level_page_draw(level);
     }
     std::vector<uint8_t> png;
-    if (!encode_png(image, scale, png)) {
-        report("the PNG encoder failed; nothing written");
-        return exit_problem;
-    }
-    if (const std::string failure = write_output(output, nullptr, 0, png.data(), png.size());
-        !failure.empty()) {
-        report(failure);
-        return exit_problem;
-    }
-    return exit_good;
+    const bool encoded = encode_png(image, scale, png);
+    return write_png_output(output, encoded, png);
 }
 
 }  // namespace levels

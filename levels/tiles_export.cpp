@@ -134,16 +134,8 @@ int command_export_tiles(const arguments& args) {
                " empty, or keeps the bytes of --base)");
     }
     std::vector<uint8_t> png;
-    if (!encode_indexed_png(sheet, scale, png)) {
-        report("the PNG encoder failed; nothing written");
-        return exit_problem;
-    }
-    if (const std::string failure = write_output(output, nullptr, 0, png.data(), png.size());
-        !failure.empty()) {
-        report(failure);
-        return exit_problem;
-    }
-    return exit_good;
+    const bool encoded = encode_indexed_png(sheet, scale, png);
+    return write_png_output(output, encoded, png);
 }
 
 }  // namespace levels
