@@ -65,6 +65,7 @@ struct presentation_state {
 
     // The converter's memory of its last conversion (converter only).
     std::vector<uint8_t> screen_last;  // text cells as last converted
+    std::vector<uint8_t> screen_now;   // text cells as this conversion read them
     int64_t screen_last_size = 0;
     uint32_t paldata[256] = {};      // palette as last converted
     std::vector<uint8_t> pixeldata;  // graphics page bytes as last converted

@@ -2,6 +2,7 @@
 // text cursor, rebuilt cell by cell from the newest frame.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -140,14 +141,20 @@ bool display_text_page(const img_struct& page, int32_t slot) {
     const int32_t columns = page.width;
     const int32_t rows = page.height;
     const int64_t cell_bytes = static_cast<int64_t>(columns) * rows * 2;
-    const uint8_t* cells = page.data;
 
     bool valid = screen.screen_last_valid.load() != 0;
     if (p.screen_last_size != cell_bytes) {
         p.screen_last.resize(static_cast<size_t>(cell_bytes));
+        p.screen_now.resize(static_cast<size_t>(cell_bytes));
         p.screen_last_size = cell_bytes;
         valid = false;
     }
+    // The program goes on writing the page while it is converted: the cells are read once, and
+    // the band, the pixels and the memory of this conversion all come from that one reading. A
+    // band worked out from an earlier state of the page than the pixels were drawn from would
+    // leave cells that changed in between drawn in the frame but never in the window.
+    std::memcpy(p.screen_now.data(), page.data, static_cast<size_t>(cell_bytes));
+    const uint8_t* cells = p.screen_now.data();
     const bool blink_enable = p.H3C0_blink_enable.load() != 0;
     if (p.previous_blink_enable != (blink_enable ? 1 : 0)) {
         valid = false;
@@ -298,7 +305,7 @@ bool display_text_page(const img_struct& page, int32_t slot) {
     out.band_width = band ? (band_right - band_left + 1) * g.width : 0;
     p.last_text_order = out.order.load();
     p.last_text_font = font;
-    std::memcpy(p.screen_last.data(), cells, static_cast<size_t>(cell_bytes));
+    std::swap(p.screen_last, p.screen_now);
     p.previous_cursor_x = cursor_x;
     p.previous_cursor_y = cursor_y;
     p.previous_cursor_phase = phase;

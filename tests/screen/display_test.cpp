@@ -241,6 +241,52 @@ TEST_F(PageConversion, each_text_frame_names_the_cells_it_differs_in_from_the_fr
     EXPECT_EQ(converted().band_since, 0u);
 }
 
+// The program writes the page while the converter reads it. The presenter redraws only the band
+// of a frame that names the frame before it, so each such frame must equal that one everywhere
+// outside its band, or the cells written in between stay undrawn in the window.
+TEST_F(PageConversion, a_page_written_during_conversion_changes_its_frame_only_inside_the_band) {
+    img_struct& page = page0();
+    display();
+    std::vector<uint32_t> before = converted().pixels;
+    uint64_t before_order = converted().order.load();
+    std::atomic<bool> done{false};
+    // One cell after the other, row by row, each a new letter on every pass over the page.
+    std::thread program([&] {
+        for (uint32_t i = 0; !done.load(); ++i) {
+            const auto cell = static_cast<int32_t>(i % 2000);
+            put_cell(page, cell % 80, cell / 80, static_cast<uint8_t>('A' + (i / 2000) % 26), 0x07);
+            std::this_thread::yield();
+        }
+    });
+    int32_t compared = 0;
+    int32_t outside = 0;
+    for (int32_t run = 0; run < 1'000'000 && compared < 100; ++run) {
+        display();
+        const frame_slot& f = converted();
+        if (f.order.load() == before_order) {
+            continue;
+        }
+        if (f.band_since == before_order) {
+            ++compared;
+            for (int32_t y = 0; y < f.height; ++y) {
+                const bool band_row = y >= f.band_first && y < f.band_first + f.band_height;
+                for (int32_t x = 0; x < f.width; ++x) {
+                    const bool in_band =
+                        band_row && x >= f.band_left && x < f.band_left + f.band_width;
+                    const size_t at = static_cast<size_t>(y) * f.width + x;
+                    outside += !in_band && f.pixels[at] != before[at] ? 1 : 0;
+                }
+            }
+        }
+        before = f.pixels;
+        before_order = f.order.load();
+    }
+    done.store(true);
+    program.join();
+    EXPECT_GT(compared, 0);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(PageConversion, blinking_cells_hide_in_the_on_phase_and_bright_backgrounds_without_blink) {
     img_struct& page = page0();
     put_cell(page, 3, 2, 'X', 0x87);  // blinking grey on black
