@@ -128,9 +128,11 @@ bool display_pixel_page(img_struct& page, int32_t slot) {
     uint8_t* kept = p.pixeldata.data();
     const uint8_t* source = page.data;
     uint32_t* target = out.pixels.data();
+    // The program may be drawing on the page meanwhile: the frame is made from the bytes kept for
+    // the next comparison, so that it shows exactly what that comparison takes it to show.
     if (truecolour) {
         std::memcpy(kept, source, static_cast<size_t>(bytes));
-        std::memcpy(target, source, static_cast<size_t>(bytes));
+        std::memcpy(target, kept, static_cast<size_t>(bytes));
         return true;
     }
     std::memcpy(p.paldata, page.palette, palette_bytes);
@@ -138,12 +140,12 @@ bool display_pixel_page(img_struct& page, int32_t slot) {
     // buffers never overlap; saying so lets the lookup run without reloading after each store.
     std::memcpy(kept, source, static_cast<size_t>(count));
 #if defined(__x86_64__)
-    if (colours <= 16 && has_ssse3() && lookup_16_colours(source, target, count, p.paldata)) {
+    if (colours <= 16 && has_ssse3() && lookup_16_colours(kept, target, count, p.paldata)) {
         return true;
     }
 #endif
     const uint32_t* __restrict pal = p.paldata;
-    const uint8_t* __restrict from = source;
+    const uint8_t* __restrict from = kept;
     uint32_t* __restrict to = target;
     for (int64_t i = 0; i < count; ++i) {
         to[i] = pal[from[i]];
