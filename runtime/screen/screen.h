@@ -356,10 +356,11 @@ frame_placement place_frame(int32_t frame_width, int32_t frame_height, int32_t w
 // 1: orthographic 2D drawing, one unit per window pixel, origin top left; 0: forget the set-up.
 void set_view(int32_t kind);
 
-// The ceiling of `max_fps` presents a second: a present comes at least 1/`max_fps` s after the one
-// before it. (Letting the frame that answers a key follow a blink's present at once showed, now
-// and then, a band drawn only in part that nothing drew again; the presents keep their spacing
-// until that is understood.) Window thread only.
+// The ceiling of `max_fps` presents a second, for a sustained stream only: a frame waits only
+// when two others were presented within the last 1/`max_fps` s, so the one frame that answers a
+// key right after a blink's present is shown at once, while a stream of frames still gets no
+// more than `max_fps` a second. (A budget of one frame: each present spends an interval, the
+// clock earns it back, and no more than one interval is kept in hand.) Window thread only.
 struct present_ceiling {
     using clock = std::chrono::steady_clock;
 
@@ -367,7 +368,8 @@ struct present_ceiling {
     clock::time_point earliest(double max_fps) const;
     void presented(clock::time_point at, double max_fps);
 
-    // The end of the interval that the last present began.
+    // When the budget will have earned back every interval spent: presents may come as early as
+    // one interval before it.
     clock::time_point spent_until{};
 };
 

@@ -51,9 +51,9 @@ TEST_F(DisplayLayout, place_frame_places_the_frame_for_each_setting) {
     }
 }
 
-// Times as the presenter would ask: a present comes at least 1/60 s after the one before it, so
-// a stream of frames gets no more than 60 presents a second.
-TEST(PresentCeiling, spaces_the_presents_by_a_sixtieth_of_a_second) {
+// Times as the presenter would ask: a frame is shown at once unless two were presented within the
+// last 1/60 s, and a stream of frames gets no more than 60 presents a second.
+TEST(PresentCeiling, holds_back_a_stream_but_not_the_frame_after_one_present) {
     using namespace std::chrono_literals;
     using clock = present_ceiling::clock;
     const clock::time_point t0 = clock::now();
@@ -62,13 +62,21 @@ TEST(PresentCeiling, spaces_the_presents_by_a_sixtieth_of_a_second) {
     present_ceiling first;
     EXPECT_LE(first.earliest(60.0), t0);  // nothing presented yet
 
-    // A present, then a frame 2 ms later: it waits until 1/60 s after the present.
-    present_ceiling after;
-    after.presented(t0, 60.0);
-    EXPECT_GT(after.earliest(60.0), t0 + 2ms);
-    EXPECT_EQ(after.earliest(60.0), t0 + sixtieth);
-    // After a quiet spell a frame is shown at once.
-    EXPECT_LE(after.earliest(60.0), t0 + 1s);
+    // A blink present, then a key's frame 2 ms later: shown at once. A third 2 ms after that
+    // waits until 1/60 s after the first.
+    present_ceiling burst;
+    burst.presented(t0, 60.0);
+    EXPECT_LE(burst.earliest(60.0), t0 + 2ms);
+    burst.presented(t0 + 2ms, 60.0);
+    EXPECT_GT(burst.earliest(60.0), t0 + 4ms);
+    EXPECT_LE(burst.earliest(60.0) - (t0 + sixtieth), 1us);
+
+    // After a quiet spell the budget is whole again, but never more than one frame ahead.
+    burst.presented(burst.earliest(60.0), 60.0);
+    EXPECT_LE(burst.earliest(60.0), t0 + 1s);
+    burst.presented(t0 + 1s, 60.0);
+    burst.presented(t0 + 1s, 60.0);
+    EXPECT_GT(burst.earliest(60.0), t0 + 1s);
 
     // A stream of a frame every millisecond for a second: each presented as soon as the ceiling
     // lets it.
@@ -80,6 +88,6 @@ TEST(PresentCeiling, spaces_the_presents_by_a_sixtieth_of_a_second) {
             ++presents;
         }
     }
-    EXPECT_GE(presents, 56);
+    EXPECT_GE(presents, 59);
     EXPECT_LE(presents, 61);
 }

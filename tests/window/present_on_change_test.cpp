@@ -168,6 +168,28 @@ TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_ex
 
 // The window's position and frame are asked of the server only after an event that can change
 // them: an idle window costs no round trips, and a moved one has its new place at once.
+// The 60-a-second ceiling holds a stream back, not the one frame that follows a present: a page
+// changed right after the cursor's blink was presented (as a key's answer comes) is shown at
+// once, not when 1/60 s has passed since the blink.
+TEST(PresentOnChange, a_frame_right_after_a_present_is_shown_without_waiting_for_the_ceiling) {
+    const present_count_window shown({"answer"});
+    ASSERT_NE(shown.window, None);
+    Display* x = shown.x;
+    const Window window = shown.window;
+    const auto held_and_answered = [&](unsigned long long& held, unsigned long long& answered) {
+        const std::string title = x_session::window_title(x, window);
+        const size_t at = title.find(" held ");
+        return at != std::string::npos &&
+               std::sscanf(title.c_str() + at, " held %llu answered %llu", &held, &answered) == 2;
+    };
+    unsigned long long held = 0, answered = 0;
+    ASSERT_TRUE(held_and_answered(held, answered));
+    const unsigned long long held_before = held, answered_before = answered;
+    ASSERT_TRUE(x_session::wait_until(
+        [&] { return held_and_answered(held, answered) && answered >= answered_before + 6; }, 10s));
+    EXPECT_EQ(held, held_before);
+}
+
 TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_never_while_idle) {
     const present_count_window shown({});
     ASSERT_NE(shown.window, None);
