@@ -113,11 +113,12 @@ double cpu_seconds(pid_t pid) {
 
 // The times the threads of a process have gone to sleep of their own accord (each such sleep
 // ends with a wake-up), per thread in the order the threads were made, from
-// /proc/PID/task/*/status; each with the thread's name.
+// /proc/PID/task/*/status; each with the thread's name and the time it has run (schedstat).
 struct thread_sleeps {
     int32_t tid = 0;
     std::string name;
     uint64_t sleeps = 0;
+    double ran_s = 0.0;
 };
 
 std::vector<thread_sleeps> voluntary_sleeps(pid_t pid) {
@@ -134,6 +135,11 @@ std::vector<thread_sleeps> voluntary_sleeps(pid_t pid) {
             } else if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
                 t.sleeps = std::stoull(line.substr(line.find(':') + 1));
             }
+        }
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ran_ns = 0;
+        if (schedstat >> ran_ns) {
+            t.ran_s = static_cast<double>(ran_ns) / 1e9;
         }
         threads.push_back(t);
     }
@@ -491,18 +497,19 @@ void print_idle_cpu(const char* what, pid_t pid, pid_t server, double seconds) {
         const auto before = std::find_if(w0.begin(), w0.end(),
                                          [&](const thread_sleeps& b) { return b.tid == t.tid; });
         const uint64_t n = t.sleeps - (before != w0.end() ? before->sleeps : 0);
+        const double ran = t.ran_s - (before != w0.end() ? before->ran_s : 0.0);
         woken += n;
         if (n != 0) {
-            char part[96];
-            std::snprintf(part, sizeof part, " %s#%d %.1f", t.name.c_str(), t.tid - pid,
-                          static_cast<double>(n) / wall);
+            char part[128];
+            std::snprintf(part, sizeof part, " %s#%d %.1f (%.3f %%)", t.name.c_str(), t.tid - pid,
+                          static_cast<double>(n) / wall, 100.0 * ran / wall);
             each += part;
         }
     }
     std::printf("%-44s %6.2f %% of a core (X server %5.2f %%) over %.0f s, %.1f wake-ups/s\n", what,
                 100.0 * (cpu_seconds(pid) - c0) / wall, 100.0 * (cpu_seconds(server) - s0) / wall,
                 wall, static_cast<double>(woken) / wall);
-    std::printf("%-44s %s\n", "  wake-ups/s by thread:", each.c_str());
+    std::printf("%-44s %s\n", "  wake-ups/s (CPU) by thread:", each.c_str());
 }
 
 // The full-screen key.
