@@ -515,11 +515,16 @@ void present(bool band_allowed) {
     prepare_environment_2d();
 
     window_band band;
+    bool band_as_image = false;
     if (band_allowed && window_intact && same_layout && current_placement() == intact_placement &&
         shown.band_since != 0 && shown.band_height > 0 && shown.band_width > 0 &&
         software_screen_hardware_frame >= 0 &&
         shown.band_since == software_screen_hardware_frame_order && p.resize_pending == 0 &&
-        display_requests.full_screen_set.load() == -1 && find_copy_sub_buffer() != nullptr &&
+        display_requests.full_screen_set.load() == -1 &&
+        ((band_as_image = band_image_possible(p.environment_2d__screen_x_scale,
+                                              p.environment_2d__screen_y_scale,
+                                              p.environment_2d__screen_smooth != 0)) ||
+         find_copy_sub_buffer() != nullptr) &&
         replace_hardware_img_pixels(software_screen_hardware_frame, shown.width, shown.height,
                                     shown.pixels, shown.band_first, shown.band_height)) {
         software_screen_hardware_frame_order = shown.order;
@@ -527,8 +532,23 @@ void present(bool band_allowed) {
         if (band.height == 0) {
             band = {0, 0, p.environment__window_width, p.environment__window_height};
         }
+    } else {
+        band_as_image = false;
     }
     const bool band_only = band.height > 0;
+    if (band_only && band_as_image) {
+        // The texture has the band already, for the next whole draw; the window takes it as an
+        // image, and nothing is drawn.
+        band_image_put(shown, p.environment_2d__screen_x1, p.environment_2d__screen_y1,
+                       static_cast<int32_t>(p.environment_2d__screen_x_scale),
+                       static_cast<int32_t>(p.environment_2d__screen_y_scale));
+        p.last_rendered_hardware_display_frame_order = converted;
+        ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
+        window_presents.fetch_add(1);
+        window_band_presents.fetch_add(1);
+        in_display_request = false;
+        return;
+    }
 
     set_view(1);
     if (band_only) {

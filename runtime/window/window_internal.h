@@ -106,6 +106,16 @@ std::chrono::steady_clock::time_point present_earliest();
 // shown in that band at once, anything else is left to the window system's redraw request.
 void present_new_frame();
 
+// ---- Bands put into the window as images (band_image.cpp) ----
+// Whether a band of a frame drawn at `x_scale` by `y_scale` can be put into the current window as
+// an image instead of drawn: where OpenGL is drawn in software, at whole-number scales without
+// smoothing, in a window that keeps its pixels as the frame does.
+bool band_image_possible(float x_scale, float y_scale, bool smooth);
+// Puts the band of `shown` into the window, each frame pixel a block of `x_scale` by `y_scale`,
+// the frame's top left at (`x1`, `y1`) of the window.
+void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int32_t x_scale,
+                    int32_t y_scale);
+
 // ---- Key callbacks: window events into the input model's key sink ----
 void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
 void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
