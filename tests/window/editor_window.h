@@ -70,7 +70,7 @@ class EditorWindow : public ::testing::Test {
     // Waits until the window has `width` x `height` pixels for which `ready` holds.
     template <typename Ready>
     bool shows(int width, int height, Ready ready) {
-        return x_session::wait_until(
+        return test_support::wait_for(
             [&] {
                 const x_session::window_size size = x_session::size_of(x(), window_);
                 if (size.width != width || size.height != height) {
@@ -139,7 +139,7 @@ class EditorWindow : public ::testing::Test {
                 return false;
             }
             tap(key);
-            x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 500ms);
+            test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 500ms);
         }
         return true;
     }

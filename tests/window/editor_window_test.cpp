@@ -53,7 +53,7 @@ TEST_F(EditorWindow, edits_on_two_levels_saved_with_f3_are_exactly_what_the_file
     }));
     tap(XK_F3);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s));
+        test_support::wait_for([&] { return read_file(file("Korel.lev")) == expected; }, 10s));
 
     tap(XK_F8);
     // F8 leaves through the END prompt, which any key answers.
@@ -165,7 +165,7 @@ TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_m
     close(err_pipe[1]);
     int status = 0;
     const bool ended =
-        x_session::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+        test_support::wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -252,7 +252,7 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
     x_session::tap_key(x(), XK_Return, {XK_Alt_L});
     x_session::tap_key(x(), XK_Return, {XK_Alt_L});
     const bytes sheet = read_file(file("Korel.e16"));
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
             const x_session::window_size size = x_session::size_of(x(), window_);
             return size.width == 320 && size.height == 200;
@@ -264,7 +264,7 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
     bytes expected = before;
     editor_test::set_level_value(expected, 1, 2, 2, 2);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
+        test_support::wait_for([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
         << "F3 with the pointer off the window";
 
     // The pointer crosses the window between the keys.
@@ -286,7 +286,7 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
     tap(XK_F3);
     editor_test::set_level_value(expected, 2, 2, 2, 3);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
+        test_support::wait_for([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
         << "F1, c and F3 with the pointer crossing the window";
 }
 
@@ -304,7 +304,7 @@ TEST_F(EditorWindow, a_signal_that_ends_the_editor_ends_its_error_box_too) {
         ASSERT_NE(box, None);
         ::kill(editor_->pid(), signal);
         EXPECT_EQ(editor_->wait_for_exit(5s), 128 + signal);
-        EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 5s))
+        EXPECT_TRUE(test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 5s))
             << "the box outlived the editor";
     }
 }

@@ -199,7 +199,7 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
                 }
                 return false;
             };
-            x_session::wait_until(dialog_started, 10s);
+            test_support::wait_for(dialog_started, 10s);
             std::this_thread::sleep_for(300ms);
             server->end_now(SIGTERM);
         }).detach();

@@ -99,8 +99,8 @@ TEST(FrameWindow, pause_key_holds_the_program_until_the_next_key) {
     ASSERT_NE(window, None);
     const auto title_moves_on = [&] {
         const std::string before = x_session::window_title(x, window);
-        return x_session::wait_until([&] { return x_session::window_title(x, window) != before; },
-                                     2s);
+        return test_support::wait_for([&] { return x_session::window_title(x, window) != before; },
+                                      2s);
     };
     ASSERT_TRUE(title_moves_on());
     x_session::focus_window(x, window);

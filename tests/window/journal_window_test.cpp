@@ -45,7 +45,7 @@ class JournalWindow : public EditorWindow {
         for (const KeySym key : {XK_a, XK_6, XK_b, XK_F1, XK_c}) {
             tap(key);
         }
-        return x_session::wait_until([&] { return journal_lines() == 4; }, 10s);
+        return test_support::wait_for([&] { return journal_lines() == 4; }, 10s);
     }
 
     // The levels that `korel-levels recover` makes of Korel.lev and its journal.
@@ -98,17 +98,17 @@ TEST_F(JournalWindow, a_lost_display_leaves_the_journal_and_f3_ends_the_one_befo
     start();
     ASSERT_TRUE(choose_mode_7());
     tap(XK_a);
-    ASSERT_TRUE(x_session::wait_until([&] { return journal_lines() == 2; }, 10s));
+    ASSERT_TRUE(test_support::wait_for([&] { return journal_lines() == 2; }, 10s));
     tap(XK_F3);
     bytes saved = start_levels;
     editor_test::set_level_value(saved, 1, 2, 2, 1);
-    ASSERT_TRUE(x_session::wait_until([&] { return read_file(file("Korel.lev")) == saved; }, 10s));
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for([&] { return read_file(file("Korel.lev")) == saved; }, 10s));
+    ASSERT_TRUE(test_support::wait_for(
         [&] { return !std::filesystem::exists(file("Korel.lev.unsaved")); }, 10s));
     for (const KeySym key : {XK_6, XK_b, XK_F1, XK_c}) {
         tap(key);
     }
-    ASSERT_TRUE(x_session::wait_until([&] { return journal_lines() == 3; }, 10s))
+    ASSERT_TRUE(test_support::wait_for([&] { return journal_lines() == 3; }, 10s))
         << "only the two edits after F3";
 
     server_.end_now(SIGKILL);

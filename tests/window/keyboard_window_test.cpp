@@ -41,7 +41,7 @@ class KeyboardWindow : public ::testing::Test {
         XSetInputFocus(x(), window_, RevertToParent, CurrentTime);
         XSync(x(), False);
         // The program is in its key loop once it beats.
-        ASSERT_TRUE(x_session::wait_until([&] { return beats() > 0; }, 5s));
+        ASSERT_TRUE(test_support::wait_for([&] { return beats() > 0; }, 5s));
     }
     void TearDown() override {
         probe_.reset();
@@ -70,7 +70,7 @@ class KeyboardWindow : public ::testing::Test {
     size_t beats() const { return lines_starting("beat").size(); }
     // Waits until the probe has read `count` keys and gives their lines.
     std::vector<std::string> keys_read(size_t count) const {
-        x_session::wait_until([&] { return lines_starting("key").size() >= count; }, 5s);
+        test_support::wait_for([&] { return lines_starting("key").size() >= count; }, 5s);
         return lines_starting("key");
     }
 
@@ -134,12 +134,12 @@ TEST_F(KeyboardWindow, keypad_digit_is_a_digit_with_num_lock_and_an_arrow_withou
     if (num_lock_on(x())) {
         tap(XK_Num_Lock);
     }
-    ASSERT_TRUE(x_session::wait_until([&] { return !num_lock_on(x()); }, 2s));
+    ASSERT_TRUE(test_support::wait_for([&] { return !num_lock_on(x()); }, 2s));
     tap(XK_KP_8);
     EXPECT_EQ(keys_read(1), std::vector<std::string>({"key 0 72"}));
 
     tap(XK_Num_Lock);
-    ASSERT_TRUE(x_session::wait_until([&] { return num_lock_on(x()); }, 2s));
+    ASSERT_TRUE(test_support::wait_for([&] { return num_lock_on(x()); }, 2s));
     tap(XK_KP_8);
     tap(XK_KP_2);
     EXPECT_EQ(keys_read(3), std::vector<std::string>({"key 0 72", "key 56", "key 50"}));
@@ -153,7 +153,7 @@ TEST_F(KeyboardWindow, pause_holds_the_program_until_a_key_that_is_not_delivered
     EXPECT_EQ(beats(), held_at);
 
     tap(XK_x);
-    EXPECT_TRUE(x_session::wait_until([&] { return beats() > held_at; }, 2s));
+    EXPECT_TRUE(test_support::wait_for([&] { return beats() > held_at; }, 2s));
     tap(XK_y);
     EXPECT_EQ(keys_read(1), std::vector<std::string>({"key 121"}));
 }
@@ -182,7 +182,7 @@ TEST_F(KeyboardWindow, alt_enter_steps_through_the_full_screen_settings) {
                                             "fullscreen 2 1"};
     for (size_t i = 0; i < steps.size(); ++i) {
         tap(XK_Return, {XK_Alt_L});
-        x_session::wait_until([&] { return lines_starting("fullscreen").size() > i; }, 5s);
+        test_support::wait_for([&] { return lines_starting("fullscreen").size() > i; }, 5s);
     }
     EXPECT_EQ(lines_starting("fullscreen"), steps);
     EXPECT_TRUE(lines_starting("key").empty());
@@ -296,6 +296,6 @@ TEST_F(KeyboardWindow, keys_reach_the_program_wherever_the_pointer_is) {
     tap(XK_Return, {XK_Alt_L});
     EXPECT_EQ(keys_read(4),
               std::vector<std::string>({"key 0 60", "key 0 72", "key 0 30", "key 0 75"}));
-    EXPECT_TRUE(x_session::wait_until([&] { return !lines_starting("fullscreen").empty(); }, 5s))
+    EXPECT_TRUE(test_support::wait_for([&] { return !lines_starting("fullscreen").empty(); }, 5s))
         << "Alt+Enter with the pointer outside";
 }

@@ -197,7 +197,7 @@ TEST_F(LostConnection, window_connection_killed_under_the_error_box_ends_the_edi
     XSync(x(), False);
 
     EXPECT_EQ(editor_->wait_for_exit(2s), 1);
-    EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 2s));
+    EXPECT_TRUE(test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 2s));
     EXPECT_EQ(lost_lines_in(error_file), 1u);
 }
 

@@ -161,7 +161,7 @@ TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_ex
 
     x_session::tap_key(x, XK_a);
     ASSERT_TRUE(
-        x_session::wait_until([&] { return counts_of(x, window).presents > idle.presents; }, 2s));
+        test_support::wait_for([&] { return counts_of(x, window).presents > idle.presents; }, 2s));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(counts_of(x, window).presents, idle.presents + 1);
 }
@@ -174,7 +174,7 @@ TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_neve
     Display* x = shown.x;
     const Window window = shown.window;
     const auto cached_at = [&](int32_t at_x, int32_t at_y) {
-        return x_session::wait_until(
+        return test_support::wait_for(
             [&] {
                 const counts c = counts_of(x, window);
                 return c.x == at_x && c.y == at_y;
@@ -202,7 +202,7 @@ TEST(PresentOnChange, text_cursor_blink_is_one_present_every_8_beats) {
     // Four blink cycles of 16 beats: the phase changes 8 times, each change one frame.
     const counts start = counts_of(x, window);
     ASSERT_TRUE(
-        x_session::wait_until([&] { return counts_of(x, window).beats >= start.beats + 64; }, 5s));
+        test_support::wait_for([&] { return counts_of(x, window).beats >= start.beats + 64; }, 5s));
     const counts end = counts_of(x, window);
     const double per_64_beats = static_cast<double>(end.presents - start.presents) * 64.0 /
                                 static_cast<double>(end.beats - start.beats);
@@ -242,7 +242,7 @@ TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_o
     every_look_is_a_frame(0);
     const counts before_key = counts_of(x, window);
     x_session::tap_key(x, XK_a);
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
             const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
             return pixels == frames[2] || pixels == frames[3];
@@ -277,7 +277,7 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
     const Window window = shown.window;
 
     x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched, not smoothed
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
             const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
             return pixels == shown_on || pixels == shown_off;
@@ -297,7 +297,7 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
     EXPECT_GT(counts_of(x, window).bands, stretched.bands);
 
     x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched and smoothed
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
             const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
             return pixels.size() == shown_on.size() && pixels != shown_on && pixels != shown_off;
@@ -308,7 +308,7 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
     const size_t block_middle = 80u * 1280u + 951u;
     const uint32_t block_before = x_session::read_pixels(x, window).at(block_middle);
     x_session::tap_key(x, XK_a);
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
             const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
             return pixels.size() > block_middle && pixels[block_middle] != block_before;
@@ -347,18 +347,18 @@ TEST(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
     ASSERT_NE(shown.window, None);
     Display* x = shown.x;
     const Window window = shown.window;
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] { return shows_graphics_page(x_session::read_pixels(x, window)); }, 5s));
 
     const Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 400, 300, 0,
                                              WhitePixel(x, 0), WhitePixel(x, 0));
     XMapRaised(x, cover);
     XSync(x, False);
-    const bool covered = x_session::wait_until(
+    const bool covered = test_support::wait_for(
         [&] { return !shows_graphics_page(x_session::read_pixels(x, window)); }, 2s);
     XUnmapWindow(x, cover);
     XSync(x, False);
-    EXPECT_TRUE(x_session::wait_until(
+    EXPECT_TRUE(test_support::wait_for(
         [&] { return shows_graphics_page(x_session::read_pixels(x, window)); }, 2s));
     // The cover must have hidden the image for its return to mean anything.
     EXPECT_TRUE(covered);
@@ -372,8 +372,8 @@ TEST(PresentOnChange, pause_holds_the_image_until_the_next_key) {
     const Window window = shown.window;
     const auto image_changes = [&](std::chrono::milliseconds within) {
         const std::vector<uint32_t> before = x_session::read_pixels(x, window);
-        return x_session::wait_until([&] { return x_session::read_pixels(x, window) != before; },
-                                     within);
+        return test_support::wait_for([&] { return x_session::read_pixels(x, window) != before; },
+                                      within);
     };
     // The cursor blinks: the image changes every quarter of a second.
     ASSERT_TRUE(image_changes(1s));
@@ -396,22 +396,22 @@ TEST(PresentOnChange, covered_and_uncovered_while_paused_shows_the_held_image_ag
     x_session::tap_key(x, XK_Pause);
     std::this_thread::sleep_for(100ms);
     const std::vector<uint32_t> held = x_session::read_pixels(x, window);
-    ASSERT_TRUE(x_session::wait_until([&] { return counts_of(x, window).beats > 0; }, 2s));
+    ASSERT_TRUE(test_support::wait_for([&] { return counts_of(x, window).beats > 0; }, 2s));
 
     const Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 400, 300, 0,
                                              WhitePixel(x, 0), WhitePixel(x, 0));
     XMapRaised(x, cover);
     XSync(x, False);
     const bool covered =
-        x_session::wait_until([&] { return x_session::read_pixels(x, window) != held; }, 2s);
+        test_support::wait_for([&] { return x_session::read_pixels(x, window) != held; }, 2s);
     XUnmapWindow(x, cover);
     XSync(x, False);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return x_session::read_pixels(x, window) == held; }, 2s));
+        test_support::wait_for([&] { return x_session::read_pixels(x, window) == held; }, 2s));
     EXPECT_TRUE(covered);
     XDestroyWindow(x, cover);
 
     x_session::tap_key(x, XK_a);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return x_session::read_pixels(x, window) != held; }, 2s));
+        test_support::wait_for([&] { return x_session::read_pixels(x, window) != held; }, 2s));
 }

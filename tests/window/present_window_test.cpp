@@ -24,7 +24,7 @@ const std::string programs = KOREL_TEST_PROGRAMS_DIR;
 template <typename Ready>
 std::vector<uint32_t> pixels_when(Display* x, Window window, int width, int height, Ready ready) {
     std::vector<uint32_t> pixels;
-    x_session::wait_until(
+    test_support::wait_for(
         [&] {
             const x_session::window_size size = x_session::size_of(x, window);
             if (size.width != width || size.height != height) {
@@ -189,18 +189,18 @@ TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_fram
     const Window window = x_session::find_window(x, "Untitled");
     ASSERT_NE(window, None);
     move_on_screen(x, window);
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] { return x_session::read_pixels(x, window).size() == 640u * 400u; }, 5s));
 
     XResizeWindow(x, window, 800, 600);
     XFlush(x);
-    bool left = x_session::wait_until(
+    bool left = test_support::wait_for(
         [&] {
             const x_session::window_size size = x_session::size_of(x, window);
             return size.width != 640 || size.height != 400;
         },
         2s);
-    const bool back = x_session::wait_until(
+    const bool back = test_support::wait_for(
         [&] {
             const x_session::window_size size = x_session::size_of(x, window);
             return size.width == 640 && size.height == 400;
