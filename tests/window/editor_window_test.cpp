@@ -30,7 +30,7 @@ TEST_F(EditorWindow, start_screen_shows_the_frame_the_title_and_the_prompt_in_it
     start();
     EXPECT_TRUE(
         shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-    EXPECT_EQ(editor_->current_directory(), std::filesystem::canonical(directory_).string());
+    EXPECT_EQ(editor().current_directory(), std::filesystem::canonical(directory_).string());
 }
 
 TEST_F(EditorWindow, edits_on_two_levels_saved_with_f3_are_exactly_what_the_file_holds_after_f8) {
@@ -70,7 +70,7 @@ TEST_F(EditorWindow, error_box_for_a_missing_tile_sheet_ends_on_no_and_goes_on_o
     for (const answer_case& c : {answer_case{"No (Escape)", XK_Escape, false},
                                  answer_case{"Yes (Return)", XK_Return, true}}) {
         SCOPED_TRACE(c.name);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
@@ -81,7 +81,7 @@ TEST_F(EditorWindow, error_box_for_a_missing_tile_sheet_ends_on_no_and_goes_on_o
             // each block with error 5, which this time is answered No.
             ASSERT_TRUE(answer_box(5, XK_Escape));
         }
-        EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+        EXPECT_EQ(editor().wait_for_exit(5s), 0);
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(EditorWindow, close_button_ends_the_editor_without_saving) {
 
     x_session::send_close_request(x(), window_);
 
-    EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+    EXPECT_EQ(editor().wait_for_exit(5s), 0);
     EXPECT_TRUE(read_file(file("Korel.lev")) == before);
 }
 
@@ -156,7 +156,7 @@ TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_m
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(err_pipe[1], STDERR_FILENO);
-        setenv("DISPLAY", server_.display_name().c_str(), 1);
+        setenv("DISPLAY", server().display_name().c_str(), 1);
         if (fchdir(deep) == 0) {
             execl("./korel-editor", "./korel-editor", static_cast<char*>(nullptr));
         }
@@ -215,7 +215,7 @@ TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_cl
     };
     for (const close_case& c : {close_case{"close button", true}, close_case{"Alt+F4", false}}) {
         SCOPED_TRACE(c.name);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
@@ -233,7 +233,7 @@ TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_cl
         } else {
             x_session::tap_key(x(), XK_F4, {XK_Alt_L});
         }
-        EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+        EXPECT_EQ(editor().wait_for_exit(5s), 0);
         struct stat st = {};
         ASSERT_EQ(lstat(file("Korel.lev").c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -295,15 +295,15 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
 TEST_F(EditorWindow, a_signal_that_ends_the_editor_ends_its_error_box_too) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
         ASSERT_TRUE(choose_mode_7_without_its_tile_sheet());
         const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
         ASSERT_NE(box, None);
-        ::kill(editor_->pid(), signal);
-        EXPECT_EQ(editor_->wait_for_exit(5s), 128 + signal);
+        ::kill(editor().pid(), signal);
+        EXPECT_EQ(editor().wait_for_exit(5s), 128 + signal);
         EXPECT_TRUE(test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 5s))
             << "the box outlived the editor";
     }

@@ -10,25 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "runtime/window/window_internal.h"
-#include "tests/support/x_session.h"
-
-// The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
-// so they come last.
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-// clang-format on
-
-extern char** environ;
+#include "tests/support/scratch_directory.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
@@ -64,59 +51,31 @@ class scoped_env {
     std::string old_;
 };
 
-// A private X server of the suite's own (it picks a free display itself), ended with the suite.
-class PrivateDisplay : public ::testing::Test {
+// The message box shown on the test's server.
+class PrivateDisplay : public x_session::WindowTest {
    protected:
-    static void SetUpTestSuite() {
-        server_ = new x_session::xvfb_server();
-        if (server_->started()) {
-            display_ = server_->connection();
-            display_name_ = server_->display_name();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        display_ = nullptr;
-    }
     void SetUp() override {
-        if (display_ == nullptr) {
-            GTEST_SKIP() << "no X server could be started";
-        }
+        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
         message_box_set_test_handler(nullptr);
         message_box_install(message_box_show);
     }
 
-    // Shows the box on the private display, presses `key` once its window is up (again every
-    // half second, until the dialog has taken it) and returns the answer.
-    static int32_t answer_box(const char* title, const char* buttons, KeySym key) {
-        scoped_env display("DISPLAY", display_name_.c_str());
+    // Shows the box on the server, presses `key` once its window is up (again every half
+    // second, until the dialog has taken it) and returns the answer.
+    int32_t answer_box(const char* title, const char* buttons, KeySym key) {
+        scoped_env display("DISPLAY", server().display_name().c_str());
         auto answer = std::async(std::launch::async, [=] {
             return gui_alert("Line: 44 (in main module)\nFile not found\nContinue?", title,
                              buttons);
         });
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        const Window window = x_session::find_window(display_, title, 20s);
-        // With no window manager the keys go where the input focus is, so give it to the box.
-        if (window != 0) {
-            XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
-        }
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        while (answer.wait_for(500ms) != std::future_status::ready &&
-               std::chrono::steady_clock::now() < deadline) {
-            XTestFakeKeyEvent(display_, code, True, 0);
-            XTestFakeKeyEvent(display_, code, False, 0);
-            XFlush(display_);
-        }
-        if (answer.wait_for(0s) != std::future_status::ready) {
+        const Window window = x_session::find_window(x(), title, 20s);
+        const bool answered = WindowTest::answer(
+            window, key, [&] { return answer.wait_for(0s) == std::future_status::ready; });
+        if (!answered) {
             ADD_FAILURE() << "the box titled " << title << " was not answered";
         }
         return answer.get();
     }
-
-    static inline Display* display_ = nullptr;
-    static inline x_session::xvfb_server* server_ = nullptr;
-    static inline std::string display_name_;
 };
 
 }  // namespace
@@ -140,16 +99,12 @@ TEST_F(PrivateDisplay, the_dialog_program_answers_with_the_key_pressed) {
 
 // Without zenity on the search path the box comes from xmessage, with the same answers.
 TEST_F(PrivateDisplay, falls_back_to_xmessage_without_zenity) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("korel-box-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_symlink("/usr/bin/xmessage", dir / "xmessage");
-    {
-        scoped_env path("PATH", dir.c_str());
-        EXPECT_EQ(answer_box("Unhandled Error #62 - korel", "yesno", XK_Return), 1);
-        EXPECT_EQ(answer_box("Critical Error #2", "ok", XK_Return), 1);
-    }
-    std::filesystem::remove_all(dir);
+    const test_support::scratch_directory dir("korel-box");
+    ASSERT_TRUE(dir.made());
+    std::filesystem::create_symlink("/usr/bin/xmessage", dir.path() / "xmessage");
+    scoped_env path("PATH", dir.path().c_str());
+    EXPECT_EQ(answer_box("Unhandled Error #62 - korel", "yesno", XK_Return), 1);
+    EXPECT_EQ(answer_box("Critical Error #2", "ok", XK_Return), 1);
 }
 
 // With no display to show a box on, the text goes to standard error and the program goes on.

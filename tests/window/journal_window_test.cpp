@@ -75,11 +75,11 @@ TEST_F(JournalWindow, every_way_of_ending_leaves_a_journal_that_recovers_the_edi
         {"close button", [this] { x_session::send_close_request(x(), window_); }, 0},
         {"Alt+F4", [this] { x_session::tap_key(x(), XK_F4, {XK_Alt_L}); }, 0},
         {"Break", [this] { x_session::tap_key(x(), XK_Pause, {XK_Control_L}); }, 0},
-        {"killed", [this] { ::kill(editor_->pid(), SIGKILL); }, 128 + SIGKILL},
+        {"killed", [this] { ::kill(editor().pid(), SIGKILL); }, 128 + SIGKILL},
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
@@ -111,8 +111,8 @@ TEST_F(JournalWindow, a_lost_display_leaves_the_journal_and_f3_ends_the_one_befo
     ASSERT_TRUE(test_support::wait_for([&] { return journal_lines() == 3; }, 10s))
         << "only the two edits after F3";
 
-    server_.end_now(SIGKILL);
-    EXPECT_EQ(editor_->wait_for_exit(5s), 1);
+    server().end_now(SIGKILL);
+    EXPECT_EQ(editor().wait_for_exit(5s), 1);
     EXPECT_TRUE(read_file(file("Korel.lev")) == saved);
     EXPECT_TRUE(recovered() == edited);
 }

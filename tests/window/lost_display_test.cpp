@@ -163,11 +163,11 @@ TEST_P(LostDisplay, ends_the_editor_at_once_with_exit_code_1_and_leaves_the_leve
                            t.alt ? std::vector<KeySym>{XK_Alt_L} : std::vector<KeySym>{});
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(t.delay_ms));
-    ASSERT_TRUE(editor_->running());
+    ASSERT_TRUE(editor().running());
 
-    server_.end_now(t.signal);
+    server().end_now(t.signal);
 
-    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    EXPECT_EQ(editor().wait_for_exit(2s), 1);
     EXPECT_TRUE(read_file(file("Korel.lev")) == before);
     EXPECT_EQ(lost_lines_in(error_file()), 1u);
 }
@@ -196,7 +196,7 @@ TEST_F(LostConnection, window_connection_killed_under_the_error_box_ends_the_edi
     XKillClient(x(), window_);
     XSync(x(), False);
 
-    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    EXPECT_EQ(editor().wait_for_exit(2s), 1);
     EXPECT_TRUE(test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 2s));
     EXPECT_EQ(lost_lines_in(error_file), 1u);
 }
@@ -246,7 +246,7 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
     start(fifo.string());
     ASSERT_TRUE(
         shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-    server_.end_now(SIGKILL);
-    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    server().end_now(SIGKILL);
+    EXPECT_EQ(editor().wait_for_exit(2s), 1);
     close(held);
 }

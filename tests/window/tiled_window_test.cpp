@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/levels/levels_support.h"
-#include "tests/support/x_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/window_test.h"
 
 // The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
 // so they come last.
@@ -113,12 +114,50 @@ class screen_image {
 
 using level_cells = std::array<std::array<int32_t, 17>, 13>;  // [row][column], 1-based
 
-class TiledWindow : public SampleFiles {
+// The sample files in a directory of the test's own, with a home for Tiled and the window
+// manager, and the manager running on the test's server.
+class TiledWindow : public WindowTest {
    protected:
+    TiledWindow() : WindowTest(screen_width, screen_height) {}
+
     void SetUp() override {
-        SampleFiles::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+        ASSERT_TRUE(scratch_.made());
+        ASSERT_TRUE(test_support::write_samples(scratch_.path()))
+            << "the sample-data tool is missing";
         fs::create_directories(at("home"));
         fs::permissions(at("home"), fs::perms::owner_all);
+        manager_ = std::make_unique<launched_program>(
+            "env", std::vector<std::string>{"HOME=" + at("home").string(), "openbox"},
+            server().display_name(), "", at("openbox.log").string());
+        ASSERT_TRUE(wait_for([&] { return window_manager_running(); }, 10s))
+            << read_text(at("openbox.log"));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        manager_.reset();
+    }
+
+    std::filesystem::path at(const std::string& name) const { return scratch_.path() / name; }
+    tool_run tool(const std::vector<std::string>& args) const {
+        return run_tool(scratch_.path(), args);
+    }
+
+    // Whether a window manager has announced itself on the root window.
+    bool window_manager_running() const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found =
+            XGetWindowProperty(x(), DefaultRootWindow(x()),
+                               XInternAtom(x(), "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            count == 1;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
     }
 
     std::vector<std::string> tiled_environment() const {
@@ -185,6 +224,9 @@ class TiledWindow : public SampleFiles {
         }
         return std::nullopt;
     }
+
+    const test_support::scratch_directory scratch_{"korel-tiled-window"};
+    std::unique_ptr<launched_program> manager_;
 };
 
 // Fills the 4-connected region of equal cells around (column, row) with `value`, as Tiled's
@@ -219,33 +261,10 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
     const tile_sheet tiles{read_png(at("project/korel-tiles.png"))};
     ASSERT_EQ(tiles.sheet.width, 16 * 16);
 
-    xvfb_server server(screen_width, screen_height);
-    ASSERT_TRUE(server.started());
-    Display* display = server.connection();
-    launched_program manager("env", {"HOME=" + at("home").string(), "openbox"},
-                             server.display_name(), "", at("openbox.log").string());
-    ASSERT_TRUE(wait_for(
-        [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool found =
-                XGetWindowProperty(display, DefaultRootWindow(display),
-                                   XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                                   False, XA_WINDOW, &type, &format, &count, &after,
-                                   &data) == Success &&
-                count == 1;
-            if (data != nullptr) {
-                XFree(data);
-            }
-            return found;
-        },
-        10s))
-        << read_text(at("openbox.log"));
+    Display* display = x();
     std::vector<std::string> arguments = tiled_environment();
     arguments.insert(arguments.end(), {"tiled", "korel.tiled-project"});
-    launched_program tiled("env", arguments, server.display_name(), at("project").string(),
+    launched_program tiled("env", arguments, server().display_name(), at("project").string(),
                            at("tiled.log").string());
 
     // The project opens; its window is maximized as a designer would.
