@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct array_descriptor;
 struct vxs;
 
 // The editor's global variables. Singles are `float`; strings are runtime strings, made on the
@@ -41,8 +42,6 @@ void SUB_LOADLEVEL(float& L);
 void SUB_CREATE(float& X, float& Y, float& T);
 // Erases cell (X, Y) of the level shown (tile 13).
 void SUB_DELETE(float& X, float& Y);
-
-struct array_descriptor;
 
 // ---- The editor's arrays ----
 // SPRITES: single (0..32, 0..63), 64 image blocks of 132 bytes, in conventional memory.

@@ -14,7 +14,7 @@
 #include "runtime/frame/threads.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
-#include "runtime/strings/strings.h"
+#include "runtime/strings/rounding.h"
 
 namespace {
 

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <initializer_list>
 #include <vector>
 
 struct vxs;
@@ -127,8 +126,6 @@ bool key_wait();
 bool key_wait(std::chrono::milliseconds longest);
 
 // Line input
-
-#include <initializer_list>
 
 // The type word of an INPUT target: the size of a number in bits (8, 16, 32, 64; 256 for the
 // extended type) in bits 0..8, and these flags.

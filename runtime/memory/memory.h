@@ -2,7 +2,6 @@
 // (with the files) memory-image files and file handles.
 #pragma once
 
-#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <vector>
+
+struct vxs;
 
 // ---- Surfaces ----
 
@@ -236,10 +238,6 @@ void sub__freeimage(int32_t handle, int32_t passed);
 // ---- Text output ----
 // (printing on the output page, the text cursor, LOCATE, VIEW PRINT and the PRINT statement)
 
-#include <initializer_list>
-
-struct vxs;
-
 // While either switch is set every byte prints as its glyph: `no_control_characters` while the
 // function-key line draws its labels, `no_control_characters2` after _CONTROLCHR OFF.
 struct text_output_state {
@@ -298,8 +296,6 @@ void print_statement(std::initializer_list<print_item> items);
 // Presentation
 // (the converter that turns the visible page into 32-bit frames, the three-slot exchange of
 // finished frames, the presenter's layout of a frame in the window, and the display statements)
-
-#include <mutex>
 
 // ---- The frame source: the presenter's side of the frame exchange ----
 

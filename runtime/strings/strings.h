@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/strings/rounding.h"
-
 // One string: a descriptor pointing at bytes in the one growable string area (or at constant bytes
 // for a read-only view). Descriptors are pooled and recycled, never returned to the system.
 struct vxs {
