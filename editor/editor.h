@@ -1,4 +1,5 @@
-// The editor's program body, its routines and the variables they share.
+// What the editor offers its `main` and korel-levels, which loads and draws the levels as the
+// editor does: the program body, its routines, the variables they share and its three arrays.
 #pragma once
 
 #include <cstdint>

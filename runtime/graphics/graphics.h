@@ -1,5 +1,6 @@
-// Graphics statements on the output page: the coordinate mapping, pixels, lines and boxes, the
-// logical window, the DRAW language and image blocks.
+// What the graphics layer offers the editor and korel-levels: the graphics statements on the
+// output page, with the coordinate mapping, pixels, lines and boxes, the logical window, the DRAW
+// language and the GET and PUT image blocks.
 #pragma once
 
 #include <cstdint>

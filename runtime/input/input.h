@@ -1,4 +1,6 @@
-// Key events, key tables and the keyboard buffer; character input; line input.
+// What the input layer offers the frame, the window backend and the editor: the key codes and the
+// key translation table, the keyboard buffer in emulated memory, the key sink and key events that
+// the window backend feeds, the function keys, character input with the key wait, and line input.
 #pragma once
 
 #include <array>

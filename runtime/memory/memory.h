@@ -1,5 +1,6 @@
-// Emulated conventional memory, the static heap, array descriptors, DEF SEG, PEEK and POKE, and
-// (with the files) memory-image files and file handles.
+// What the memory half of the data layer offers every layer above it: emulated conventional
+// memory with its segment:offset addresses, the static heap and dynamic blocks, DEF SEG, PEEK and
+// POKE, array descriptors, and memory-image files and file handles.
 #pragma once
 
 #include <concepts>

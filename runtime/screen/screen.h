@@ -1,5 +1,7 @@
-// Surfaces, screen modes, pages, palettes and fonts; text output; presentation; colours, clearing
-// and page copies.
+// What the screen layer offers the layers above it (graphics, input, the frame, the window
+// backend, the editor and korel-levels): surfaces and pages, the screen modes, palettes and fonts,
+// text output and PRINT, colours, clearing and page copies, and the frames that the visible page
+// is converted into, which the window backend presents.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,6 @@
-// The runtime string value, its storage and temporaries, string functions, number text and the
-// rounding of floating values to integers.
+// What the strings half of the data layer offers every layer above it: the runtime string value,
+// its storage and temporaries, the string functions and number text. The rule that turns a
+// floating value into an integer is rounding.h's.
 #pragma once
 
 #include <cstddef>
