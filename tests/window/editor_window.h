@@ -57,10 +57,15 @@ class EditorWindow : public x_session::WindowTest {
                        .error_file = error_file});
     }
 
+    // Whether the window comes to show the start screen.
+    bool start_screen_up() {
+        return shows(640, 400,
+                     [](const std::vector<uint32_t>& p) { return start_screen_shown(p); });
+    }
+
     // Types the mode and Enter and waits until level 1 fills the screen at four times.
     bool choose_mode_7() {
-        if (!shows(640, 400,
-                   [](const std::vector<uint32_t>& p) { return start_screen_shown(p); })) {
+        if (!start_screen_up()) {
             return false;
         }
         tap(XK_7);
@@ -72,16 +77,13 @@ class EditorWindow : public x_session::WindowTest {
         });
     }
 
-    // Starts the editor without its 16-colour tile sheet and types mode 7 at the start screen:
-    // the load of the sheet is about to fail with "File not found" (53).
-    bool choose_mode_7_without_its_tile_sheet() {
+    // Starts the editor without its 16-colour tile sheet (its standard error into `error_file`
+    // when given) and types mode 7 at the start screen: the load of the sheet is about to fail
+    // with "File not found" (53).
+    bool choose_mode_7_without_its_tile_sheet(const std::string& error_file = "") {
         std::filesystem::remove(file("Korel.e16"));
-        start();
-        if (HasFatalFailure()) {
-            return false;
-        }
-        if (!shows(640, 400,
-                   [](const std::vector<uint32_t>& p) { return start_screen_shown(p); })) {
+        start(error_file);
+        if (HasFatalFailure() || !start_screen_up()) {
             return false;
         }
         tap(XK_7);
@@ -100,11 +102,15 @@ class EditorWindow : public x_session::WindowTest {
         return editor().wait_for_exit(0ms);
     }
 
+    // The error box titled "Unhandled Error #<code> ...", once it is up (None after 20 s).
+    Window error_box(int32_t code) const {
+        return x_session::find_window_titled(x(), "Unhandled Error #" + std::to_string(code), 20s);
+    }
+
     // Answers the error box titled "Unhandled Error #<code> ..." with `key`, until the box has
     // gone.
     bool answer_box(int32_t code, KeySym key) {
-        const Window box =
-            x_session::find_window_titled(x(), "Unhandled Error #" + std::to_string(code), 20s);
+        const Window box = error_box(code);
         return box != None && answer(box, key, [&] { return !x_session::window_exists(x(), box); });
     }
 

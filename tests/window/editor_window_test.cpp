@@ -28,8 +28,7 @@ using window_test::EditorWindow;
 
 TEST_F(EditorWindow, start_screen_shows_the_frame_the_title_and_the_prompt_in_its_window) {
     start();
-    EXPECT_TRUE(
-        shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+    EXPECT_TRUE(start_screen_up());
     EXPECT_EQ(editor().current_directory(), std::filesystem::canonical(directory_).string());
 }
 
@@ -222,8 +221,7 @@ TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_cl
         std::filesystem::remove(file("Korel.lev"));
         ASSERT_EQ(mkfifo(file("Korel.lev").c_str(), 0644), 0);
         start();
-        ASSERT_TRUE(
-            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        ASSERT_TRUE(start_screen_up());
         tap(XK_7);
         tap(XK_Return);
         ASSERT_TRUE(answer_box(54, XK_Return));
@@ -300,7 +298,7 @@ TEST_F(EditorWindow, a_signal_that_ends_the_editor_ends_its_error_box_too) {
             SetUp();
         }
         ASSERT_TRUE(choose_mode_7_without_its_tile_sheet());
-        const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+        const Window box = error_box(53);
         ASSERT_NE(box, None);
         ::kill(editor().pid(), signal);
         EXPECT_EQ(editor().wait_for_exit(5s), 128 + signal);
