@@ -6,9 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
-#include "runtime/base/platform.h"
+#include "runtime/base/host.h"
 #include "runtime/frame/window_queue.h"
 #include "runtime/screen/screen.h"
 
@@ -69,15 +70,18 @@ struct glut_message_exit_program : glut_message {
     int32_t code = 0;
 };
 
+// The window values that queries get at once, without waiting for the window thread; the window
+// thread reads them again on the first idle pass after the window may have moved.
+struct window_cached_values {
+    std::mutex mutex;
+    host_window_values values;
+};
+extern window_cached_values window_cache;
 // Set by the connection's hooks when the window has been moved, resized, reparented or given new
 // frame extents; the idle pass reads the cached values again only then.
 extern std::atomic<bool> window_placement_changed;
-// Refreshes the cached values from the window when they may have changed.
-void window_refresh_cached_values(window_cached_values& cached);
-
-void window_set_title(const std::string& text);
-// Asks the window thread to end the process; ends it here should the request ever come back.
-[[noreturn]] void window_exit_program(int32_t code);
+// Refreshes the cached values from the window when they may have changed (window thread).
+void window_refresh_cached_values();
 
 // Creates the 640x400 window on the calling (initial) thread and registers the callbacks;
 // false when the display mode is not available.
@@ -116,8 +120,8 @@ void GLUT_SPECIALUP_FUNC(int key, int x, int y);
 void GLUT_ENTRY_FUNC(int state);
 
 // ---- The lock keys, over a connection of their own ----
-platform_lock_states window_query_lock_states();
-platform_held_keys window_query_held_keys();
+host_lock_states window_query_lock_states();
+host_held_keys window_query_held_keys();
 
 // ---- The display connections ----
 // Makes the window-system library safe for the several threads that each use a connection of

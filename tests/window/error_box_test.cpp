@@ -1,5 +1,5 @@
-// The message box with the real dialog programs on a private X server, answered with key presses,
-// and the fall-back to standard error when no box can be shown.
+// The window backend's message box with the real dialog programs on a private X server, answered
+// with key presses, and the fall-back to standard error when no box can be shown.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "runtime/window/window_internal.h"
 #include "tests/support/x_session.h"
@@ -83,8 +82,6 @@ class PrivateDisplay : public ::testing::Test {
         if (display_ == nullptr) {
             GTEST_SKIP() << "no X server could be started";
         }
-        message_box_set_test_handler(nullptr);
-        message_box_install(message_box_show);
     }
 
     // Shows the box on the private display, presses `key` once its window is up (again every
@@ -92,8 +89,8 @@ class PrivateDisplay : public ::testing::Test {
     static int32_t answer_box(const char* title, const char* buttons, KeySym key) {
         scoped_env display("DISPLAY", display_name_.c_str());
         auto answer = std::async(std::launch::async, [=] {
-            return gui_alert("Line: 44 (in main module)\nFile not found\nContinue?", title,
-                             buttons);
+            return message_box_show("Line: 44 (in main module)\nFile not found\nContinue?", title,
+                                    buttons);
         });
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         const Window window = x_session::find_window(display_, title, 20s);
@@ -154,13 +151,12 @@ TEST_F(PrivateDisplay, falls_back_to_xmessage_without_zenity) {
 
 // With no display to show a box on, the text goes to standard error and the program goes on.
 TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
-    message_box_set_test_handler(nullptr);
-    message_box_install(message_box_show);
     for (const char* display : {static_cast<const char*>(nullptr), "", ":65001"}) {
         scoped_env env("DISPLAY", display);
         ::testing::internal::CaptureStderr();
-        const int32_t answer = gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
-                                         "Unhandled Error #53 - korel", "yesno");
+        const int32_t answer =
+            message_box_show("Line: 44 (in main module)\nFile not found\nContinue?",
+                             "Unhandled Error #53 - korel", "yesno");
         const std::string written = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, 1);
         EXPECT_EQ(written,
@@ -174,8 +170,6 @@ TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
 TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_code_1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto box_lost = [] {
-        message_box_set_test_handler(nullptr);
-        message_box_install(message_box_show);
         window_watch_display_connections();
         // Kept to the end of the process: the thread that ends the server may still hold it.
         auto* server = new x_session::xvfb_server();
@@ -203,8 +197,8 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
             std::this_thread::sleep_for(300ms);
             server->end_now(SIGTERM);
         }).detach();
-        gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
-                  "Unhandled Error #53 - korel-editor", "yesno");
+        message_box_show("Line: 44 (in main module)\nFile not found\nContinue?",
+                         "Unhandled Error #53 - korel-editor", "yesno");
     };
     EXPECT_EXIT(box_lost(), ::testing::ExitedWithCode(1), ": lost the connection to the display\n");
 }
