@@ -19,7 +19,7 @@ void window_queue_set_accepting(bool accepting) {
     window_queue.window_up.store(accepting);
 }
 
-void queue_window_message(glut_message* message) {
+void queue_window_message(window_message* message) {
     {
         const std::lock_guard lock(window_queue.mutex);
         if (window_queue.window_up.load()) {
@@ -38,7 +38,7 @@ void queue_window_message(glut_message* message) {
 void process_window_queue() {
     const std::lock_guard lock(window_queue.mutex);
     while (!window_queue.messages.empty()) {
-        glut_message* message = window_queue.messages.front();
+        window_message* message = window_queue.messages.front();
         window_queue.messages.pop_front();
         completion* done = message->done;
         message->execute();

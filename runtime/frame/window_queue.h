@@ -21,11 +21,11 @@ struct completion {
 
 // A request for the window thread. A sender that waits for the answer gives a completion and
 // owns the message; without one the queue owns it and destroys it once executed.
-struct glut_message {
-    explicit glut_message(completion* done) : done(done) {}
-    virtual ~glut_message() = default;
-    glut_message(const glut_message&) = delete;
-    glut_message& operator=(const glut_message&) = delete;
+struct window_message {
+    explicit window_message(completion* done) : done(done) {}
+    virtual ~window_message() = default;
+    window_message(const window_message&) = delete;
+    window_message& operator=(const window_message&) = delete;
 
     virtual void execute() = 0;
 
@@ -34,7 +34,7 @@ struct glut_message {
 
 struct window_queue_state {
     std::mutex mutex;
-    std::deque<glut_message*> messages;
+    std::deque<window_message*> messages;
     std::atomic<bool> window_up{false};
     // Given when the window thread has something to do: a message queued, and, from its host, a
     // frame published. The window thread sleeps on it (beside its display connection) while
@@ -49,6 +49,6 @@ void window_queue_set_accepting(bool accepting);
 
 // Appends a message for the window thread. With no window up it is never executed: a waiting
 // sender is released at once, a message without a completion is destroyed.
-void queue_window_message(glut_message* message);
+void queue_window_message(window_message* message);
 // The window thread's pass over the queue: execute every message.
 void process_window_queue();

@@ -111,11 +111,11 @@ void window_refresh_cached_values() {
     window_cache.values = values;
 }
 
-void glut_message_set_window_title::execute() {
+void window_message_set_title::execute() {
     glutSetWindowTitle(title.c_str());
 }
 
-void glut_message_exit_program::execute() {
+void window_message_exit_program::execute() {
     process_exit_now(code);
 }
 
@@ -180,7 +180,7 @@ void run_window_loop(int, char**) {
     window_queue_set_accepting(false);
     {
         const std::lock_guard lock(window_queue.mutex);
-        for (glut_message* message : window_queue.messages) {
+        for (window_message* message : window_queue.messages) {
             if (message->done != nullptr) {
                 message->done->finish();
             } else {

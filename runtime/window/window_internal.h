@@ -57,15 +57,16 @@ extern presenter_state presenter;
 void prepare_environment_2d();
 
 // ---- Window messages ----
-struct glut_message_set_window_title : glut_message {
-    glut_message_set_window_title(std::string title, completion* done)
-        : glut_message(done), title(std::move(title)) {}
+struct window_message_set_title : window_message {
+    window_message_set_title(std::string title, completion* done)
+        : window_message(done), title(std::move(title)) {}
     void execute() override;
     std::string title;
 };
 
-struct glut_message_exit_program : glut_message {
-    glut_message_exit_program(int32_t code, completion* done) : glut_message(done), code(code) {}
+struct window_message_exit_program : window_message {
+    window_message_exit_program(int32_t code, completion* done)
+        : window_message(done), code(code) {}
     void execute() override;
     int32_t code = 0;
 };

@@ -3,7 +3,6 @@
 // same wake-up, the box through the dialog program, lock keys over a connection of its own).
 #include <new>
 
-#include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"
 
@@ -21,7 +20,7 @@ class window_host final : public frame_host {
     void set_title(const std::string& text) override {
         // Before the window is up the queue drops it: the window is created with the title the
         // frame remembered.
-        auto* message = new (std::nothrow) glut_message_set_window_title(text, nullptr);
+        auto* message = new (std::nothrow) window_message_set_title(text, nullptr);
         if (message != nullptr) {
             queue_window_message(message);
         }
@@ -30,7 +29,7 @@ class window_host final : public frame_host {
     void exit_program(int32_t code) override {
         // With the window up, the window thread ends the process; with none, it ends here.
         completion done;
-        glut_message_exit_program message(code, &done);
+        window_message_exit_program message(code, &done);
         queue_window_message(&message);
         done.wait();
         process_exit_now(code);
