@@ -231,6 +231,9 @@ TEST_F(HeadlessFrame, main_loop_answers_the_lock_and_idles_until_it_is_released)
 }
 
 TEST_F(HeadlessFrame, division_by_zero_in_the_body_is_critical_and_exits_with_code_1) {
+    // The fixture's thread for END's prompt may be starting as the death test forks, holding a
+    // lock of the allocator that the child would then wait on for good: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run([] {
                     // Both volatile, so that the processor really divides.
                     volatile int32_t dividend = 7;
