@@ -56,6 +56,19 @@ extern presenter_state presenter;
 // (`environment__window_width` x `..._height`) for the full-screen setting in force.
 void prepare_environment_2d();
 
+// ---- What the presenter counts ----
+// Read by nothing in the product: the window tests see them through a program of their own that
+// shows them in its title, and so see from outside what the window drew and when.
+// The window's buffer swaps since start-up, counted by the presenter.
+extern std::atomic<uint64_t> window_presents;
+// Of those, the presents that redrew and showed only the band of rows a frame changed in.
+extern std::atomic<uint64_t> window_band_presents;
+// The frames that waited for the ceiling of `max_fps` presents a second before they were shown.
+extern std::atomic<uint64_t> window_held_presents;
+// The times the window thread read the cached window values (position, border, title bar) from
+// the window system: once at the start and after each move, resize or new frame.
+extern std::atomic<uint64_t> window_cache_refreshes;
+
 // ---- Window messages ----
 struct window_message_set_title : window_message {
     window_message_set_title(std::string title, completion* done)

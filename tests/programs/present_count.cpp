@@ -17,6 +17,7 @@
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
+#include "runtime/window/window_internal.h"
 #include "tests/programs/present_pages.h"
 
 namespace {
