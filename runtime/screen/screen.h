@@ -159,9 +159,13 @@ struct screen_state {
 
 extern screen_state screen;
 
-// The screen asks for the function-key line on the bottom row to be drawn again whenever it
-// clears or rebuilds the rows under it. The line is the keyboard's: it installs the redraw.
-void screen_set_key_line_hook(void (*redraw)());
+// What the screen asks of the layers above it: the function-key line on the bottom row drawn
+// again whenever it clears or rebuilds the rows under it. The line is the keyboard's: it installs
+// the redraw as it is reset, before any thread runs. Nothing installed, nothing is drawn.
+struct screen_hooks {
+    void (*redraw_key_line)() = nullptr;
+};
+void screen_install_hooks(const screen_hooks& hooks);
 
 // Start-up screen: mode 0, the 80x25 text page in emulated memory, blank, cursor hidden.
 void screen_init();

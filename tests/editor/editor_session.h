@@ -146,8 +146,7 @@ class EditorSession : public EditorTest {
     static void restart_runtime() {
         runtime_init();
         frame_private.program_path = "/games/KOREL.EXE";
-        const std::lock_guard lock(boxes.mutex);
-        boxes.messages.clear();
+        boxes.host.clear();
     }
 
     // Runs VXMAIN until the frame ends, `script` playing on a thread beside it. A script that
@@ -157,7 +156,7 @@ class EditorSession : public EditorTest {
             script();
             frame_request_exit(1);
         });
-        const int32_t code = frame_run_headless(VXMAIN);
+        const int32_t code = frame_run_headless(VXMAIN, boxes.host);
         player.join();
         return code;
     }

@@ -1,5 +1,5 @@
-// The message box with the real dialog programs on a private X server, answered with key presses,
-// and the fall-back to standard error when no box can be shown.
+// The window backend's message box with the real dialog programs on a private X server, answered
+// with key presses, and the fall-back to standard error when no box can be shown.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "runtime/window/window_internal.h"
 #include "tests/support/scratch_directory.h"
@@ -54,19 +53,13 @@ class scoped_env {
 // The message box shown on the test's server.
 class PrivateDisplay : public x_session::WindowTest {
    protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
-        message_box_set_test_handler(nullptr);
-        message_box_install(message_box_show);
-    }
-
     // Shows the box on the server, presses `key` once its window is up (again every half
     // second, until the dialog has taken it) and returns the answer.
     int32_t answer_box(const char* title, const char* buttons, KeySym key) {
         scoped_env display("DISPLAY", server().display_name().c_str());
         auto answer = std::async(std::launch::async, [=] {
-            return gui_alert("Line: 44 (in main module)\nFile not found\nContinue?", title,
-                             buttons);
+            return message_box_show("Line: 44 (in main module)\nFile not found\nContinue?", title,
+                                    buttons);
         });
         const Window window = x_session::find_window(x(), title, 20s);
         const bool answered = WindowTest::answer(
@@ -109,13 +102,12 @@ TEST_F(PrivateDisplay, falls_back_to_xmessage_without_zenity) {
 
 // With no display to show a box on, the text goes to standard error and the program goes on.
 TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
-    message_box_set_test_handler(nullptr);
-    message_box_install(message_box_show);
     for (const char* display : {static_cast<const char*>(nullptr), "", ":65001"}) {
         scoped_env env("DISPLAY", display);
         ::testing::internal::CaptureStderr();
-        const int32_t answer = gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
-                                         "Unhandled Error #53 - korel", "yesno");
+        const int32_t answer =
+            message_box_show("Line: 44 (in main module)\nFile not found\nContinue?",
+                             "Unhandled Error #53 - korel", "yesno");
         const std::string written = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, 1);
         EXPECT_EQ(written,
@@ -129,8 +121,6 @@ TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
 TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_code_1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto box_lost = [] {
-        message_box_set_test_handler(nullptr);
-        message_box_install(message_box_show);
         window_watch_display_connections();
         // Kept to the end of the process: the thread that ends the server may still hold it.
         auto* server = new x_session::xvfb_server();
@@ -158,8 +148,8 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
             std::this_thread::sleep_for(300ms);
             server->end_now(SIGTERM);
         }).detach();
-        gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
-                  "Unhandled Error #53 - korel-editor", "yesno");
+        message_box_show("Line: 44 (in main module)\nFile not found\nContinue?",
+                         "Unhandled Error #53 - korel-editor", "yesno");
     };
     EXPECT_EXIT(box_lost(), ::testing::ExitedWithCode(1), ": lost the connection to the display\n");
 }
