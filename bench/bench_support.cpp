@@ -1,18 +1,17 @@
 // The fresh runtime each benchmark case starts from.
 #include "bench/bench_support.h"
 
-#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
+#include "tests/support/stub_host.h"
 
 namespace {
-int32_t answer_yes(const char*, const char*, const char*) {
-    return 1;
-}
+// Boxes are answered Yes and shown nowhere.
+stub_host host;
 }  // namespace
 
 void bench_runtime() {
     runtime_init();
-    message_box_set_test_handler(answer_yes);
+    host_install(host);
 }
 
 int32_t bench_take_error() {

@@ -1,8 +1,10 @@
-// The editor's program body, its routines and the variables they share.
+// What the editor offers its `main` and korel-levels, which loads and draws the levels as the
+// editor does: the program body, its routines, the variables they share and its three arrays.
 #pragma once
 
 #include <cstdint>
 
+struct array_descriptor;
 struct vxs;
 
 // The editor's global variables. Singles are `float`; strings are runtime strings, made on the
@@ -41,8 +43,6 @@ void SUB_LOADLEVEL(float& L);
 void SUB_CREATE(float& X, float& Y, float& T);
 // Erases cell (X, Y) of the level shown (tile 13).
 void SUB_DELETE(float& X, float& Y);
-
-struct array_descriptor;
 
 // ---- The editor's arrays ----
 // SPRITES: single (0..32, 0..63), 64 image blocks of 132 bytes, in conventional memory.

@@ -18,7 +18,7 @@ void forget_editor_arrays() {
 }  // namespace
 
 void place_editor_arrays() {
-    memory_set_reset_hook(forget_editor_arrays);
+    memory_install_hooks({forget_editor_arrays});
     if (__ARRAY_SINGLE_SPRITES == nullptr) {
         const array_bounds bounds[] = {{0, 32}, {0, 63}};
         __ARRAY_SINGLE_SPRITES = array_place_cmem(2, bounds, 4);

@@ -1,4 +1,6 @@
-// The editor's recovery journal and its hold on the level file.
+// What the editor's recovery journal offers the editor and korel-levels (recover, and the warning
+// that the editor holds a file): the journal's form, its writing, and the editor's hold on the
+// level file.
 //
 // From the first edit after a load or a save, every changed cell is appended to LEVELS.unsaved
 // beside the level file, one line a cell in the form the level tool's diff speaks

@@ -7,6 +7,7 @@
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"
+#include "runtime/strings/rounding.h"
 #include "runtime/strings/strings.h"
 
 namespace {

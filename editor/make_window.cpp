@@ -5,6 +5,7 @@
 #include "runtime/frame/frame.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
+#include "runtime/strings/rounding.h"
 #include "runtime/strings/strings.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
+#include "runtime/strings/rounding.h"
 #include "runtime/strings/strings.h"
 
 editor_state editor;

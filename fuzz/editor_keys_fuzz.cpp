@@ -15,9 +15,9 @@
 
 #include "editor/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "runtime/base/message_box.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
+#include "tests/support/stub_host.h"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +41,8 @@ void write_file(const std::string& path, const bytes& data) {
     out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
-int32_t answer_yes(const char*, const char*, const char*) {
-    return 1;
-}
+// The editor's error boxes are answered Yes (go on) and shown nowhere.
+stub_host host;
 
 enum class key_kind { character, special, pause, alt_f4, ctrl_c };
 struct key_action {
@@ -121,7 +120,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     level_file = read_file(directory + "/Korel.lev");
     start_directory = fs::current_path().string();
-    message_box_set_test_handler(answer_yes);
     return 0;
 }
 
@@ -155,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The window's close button: the editor must end however far it got.
         frame_request_exit(1);
     });
-    frame_run_headless(VXMAIN);
+    frame_run_headless(VXMAIN, host);
     ended.store(true);
     player.join();
 

@@ -1,5 +1,6 @@
-// The subcommands of korel-levels and what they share: the option parser every command uses, the
-// messages on standard error, the exit codes, reading inputs and writing outputs.
+// What korel-levels offers its `main` and its tests: the subcommands and what they share, the
+// option parser every command uses, the messages on standard error, the exit codes, reading
+// inputs and writing outputs.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // indices and their indexed PNG encoding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace levels {

@@ -14,7 +14,6 @@
 
 wake_signal program_wake;
 wake_signal main_loop_wake;
-wake_signal window_work(wake_signal::kind::pollable);
 
 namespace {
 

@@ -52,7 +52,3 @@ extern wake_signal program_wake;
 // Wakes the main-loop thread from its sleep: given as the program thread begins or ends a key
 // wait, and after a flag the main loop acts on at once is set (a close request, a forced frame).
 extern wake_signal main_loop_wake;
-
-// Given when the window thread has something to do: a frame has been published, a window message
-// queued. The window thread sleeps on it while there is nothing new to show.
-extern wake_signal window_work;

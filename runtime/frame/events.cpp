@@ -1,22 +1,16 @@
 // The statement event check, END and the parking of the program thread, and the program's small
 // requests to the frame (closing blocked, full screen, the window title).
-#include <chrono>
 #include <thread>
 
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
-#include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/strings.h"
 
 namespace {
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Reads INKEY$ once: whether a key was waiting.
 bool inkey_pending() {
@@ -68,13 +62,9 @@ void end() {
     while (frame.stop_program.load() == 0) {
         program_wake.wait();
     }
-    if (frame_private.headless.load()) {
-        headless_park_for_good();
-    }
-    // The process ends from the main-loop thread; this thread never leaves.
-    for (;;) {
-        sleep_ms(16);
-    }
+    // The process ends from the main-loop thread (or the headless runner returns); this thread
+    // never leaves.
+    park_program_thread();
 }
 
 void sub_end() {
@@ -143,7 +133,5 @@ void sub__title(const std::string& text) {
         return;
     }
     frame_private.window_title = text;
-    if (const frame_host& host = frame_host_in_use(); window_is_up() && host.set_title) {
-        host.set_title(text);
-    }
+    host_in_use().set_title(text);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/base/error.h"
+#include "runtime/base/host.h"
 #include "runtime/strings/strings.h"
 
 // The frame's own state, which no layer below the frame sees (the flags those layers share are
@@ -47,12 +48,6 @@ struct frame_private_state {
     // Main-loop passes completed since start-up; the shutdown begins between two passes. The
     // passes slept through during a key wait are not counted.
     std::atomic<uint64_t> main_loop_passes{0};
-    // Set while the frame runs without a window (tests): `program_exit` hands the exit code back
-    // instead of ending the process, and the lock-key follow-up, which asks X, is skipped.
-    std::atomic<bool> headless{false};
-    // For tests only: while set, the main loop's beat neither converts the page nor counts a
-    // frame, so every frame published comes from a program starting to wait for a key.
-    std::atomic<bool> hold_conversion_beat{false};
 };
 
 extern frame_private_state frame_private;
@@ -65,32 +60,28 @@ using program_body = void (*)();
 // call it so that each starts from a fresh runtime.
 void runtime_init();
 
-// What the program frame asks of the window system. The window backend hands it to
-// `frame_main`; the frame never includes the backend. The headless frame has no host: without
-// one no window is up, the title is only remembered and an exit ends the process directly.
-struct frame_host {
+// A host with a window of its own to start: besides answering the runtime's requests, it takes
+// part in the start-up. The window backend is one; the frame never includes it.
+class frame_host : public runtime_host {
+   public:
     // Before any connection to the display is opened (first start-up steps).
-    void (*prepare)() = nullptr;
+    virtual void prepare() = 0;
     // Creates the 640x400 window on the calling (initial) thread; false when it cannot.
-    bool (*open_window)(int argc, char** argv) = nullptr;
+    virtual bool open_window(int argc, char** argv) = 0;
     // Starts the main-loop thread, then runs the window event loop; never returns.
-    void (*run_event_loop)(int argc, char** argv) = nullptr;
-    // The window's title while the window is up.
-    void (*set_title)(const std::string& text) = nullptr;
-    // Ends the process with `code` through the window thread, once the shutdown has ended.
-    void (*exit_program)(int32_t code) = nullptr;
+    virtual void run_event_loop(int argc, char** argv) = 0;
 };
 
 // The process entry: the start-up sequence with the host's window, then its event loop; the
 // program thread runs `body`. Returns only when the window cannot be created.
-int frame_main(int argc, char** argv, program_body body, const frame_host& host);
+int frame_main(int argc, char** argv, program_body body, frame_host& host);
 
-// Runs `body` on the program thread beside the timer and main-loop threads, with no window and
-// no X, until the shutdown ends; returns the code `program_exit` was given instead of ending the
-// process. The caller resets the runtime first (the test fixture does). The timer and main-loop
-// threads are joined; the program thread stays parked for good inside `end`, touching nothing,
-// so the next run starts clean.
-int frame_run_headless(program_body body);
+// Runs `body` on the program thread beside the timer and main-loop threads, with `host` and no
+// window of the frame's own, until the shutdown ends; returns the code the run ended with (the
+// host's `exit_program` returns for such a run). The caller resets the runtime first (the test
+// fixture does). The timer and main-loop threads are joined; the program thread stays parked for
+// good inside `end`, touching nothing, so the next run starts clean.
+int frame_run_headless(program_body body, runtime_host& host);
 
 // The directory part of the executable's path: cut at the last "\", "/" or ":", keeping a
 // colon (a drive root stays a directory) and keeping a lone leading "/" (the root); empty when
@@ -100,8 +91,8 @@ std::string executable_directory_of(const std::string& path);
 // The thread bodies and the last step of every orderly exit.
 void MAIN_LOOP();
 void TIMERTHREAD();
-// Ends the process with `code` through the window thread (directly when no window is up); in a
-// headless run it hands the code to `frame_run_headless` and returns.
+// The last step of every orderly exit: the host ends the process with `code`, or, in a run
+// started by `frame_run_headless`, returns.
 void program_exit(int32_t code);
 
 // ---- Statement events, END, shutdown ----

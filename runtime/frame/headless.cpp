@@ -1,5 +1,6 @@
-// Running a program body without a window: the program, timer and main-loop threads as in the
-// real program, with the exit code handed back to the caller instead of ending the process.
+// Running a program body without a window of the frame's own: the program, timer and main-loop
+// threads as in the real program, with the host the caller gives, and the exit code handed back
+// to the caller instead of ending the process.
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -9,35 +10,26 @@
 
 namespace {
 
-// One headless run at a time; the runner waits here for the exit code and for the program
-// thread to be parked where it touches nothing.
-struct headless_run_state {
+// The runner waits here for the program thread to be parked where it touches nothing. A run
+// with a window never waits: its process ends from the main loop.
+struct parking_state {
     std::mutex mutex;
     std::condition_variable changed;
-    bool exited = false;
-    int32_t code = 0;
     bool parked = false;
 };
 
-headless_run_state run;
+parking_state parking;
 
 }  // namespace
 
-void headless_hand_back(int32_t code) {
-    const std::lock_guard lock(run.mutex);
-    run.exited = true;
-    run.code = code;
-    run.changed.notify_all();
-}
-
-void headless_park_for_good() {
+void park_program_thread() {
     {
-        const std::lock_guard lock(run.mutex);
-        run.parked = true;
-        run.changed.notify_all();
+        const std::lock_guard lock(parking.mutex);
+        parking.parked = true;
+        parking.changed.notify_all();
     }
-    // Nobody ever wakes this thread: it stays blocked, reading no state of the next run. The
-    // mutex and condition are never destroyed, since the process may end while it waits.
+    // Nobody ever wakes this thread: it stays blocked, reading no state of a next run. The mutex
+    // and condition are never destroyed, since the process may end while it waits.
     static auto* never_mutex = new std::mutex;
     static auto* never = new std::condition_variable;
     std::unique_lock lock(*never_mutex);
@@ -46,23 +38,21 @@ void headless_park_for_good() {
     }
 }
 
-int frame_run_headless(program_body body) {
+int frame_run_headless(program_body body, runtime_host& host) {
     {
-        const std::lock_guard lock(run.mutex);
-        run.exited = false;
-        run.code = 0;
-        run.parked = false;
+        const std::lock_guard lock(parking.mutex);
+        parking.parked = false;
     }
-    frame_private.headless.store(true);
+    host_install(host);
 
     std::thread(run_program_body, body).detach();
     std::thread timer(TIMERTHREAD);
     std::thread main_loop(MAIN_LOOP);
+    // The main loop ends with `program_exit`, from which a host without a window returns.
     main_loop.join();
     timer.join();
 
-    std::unique_lock lock(run.mutex);
-    run.changed.wait(lock, [] { return run.exited && run.parked; });
-    frame_private.headless.store(false);
-    return run.code;
+    std::unique_lock lock(parking.mutex);
+    parking.changed.wait(lock, [] { return parking.parked; });
+    return frame_private.exit_code.load();
 }

@@ -10,7 +10,6 @@
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
-#include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
@@ -76,7 +75,7 @@ bool main_loop_called() {
 // frame (mode 10). Nor does anybody look at the BIOS tick count or the retrace flags meanwhile,
 // and the lock keys are followed again once the wait ends.
 bool may_sleep_through_beats() {
-    return frame.program_waiting_for_key.load() && !frame_private.hold_conversion_beat.load() &&
+    return frame.program_waiting_for_key.load() && host_in_use().takes_beat_frames() &&
            frame.autodisplay.load() != -1 && !main_loop_called() && !display_follows_the_clock();
 }
 
@@ -192,12 +191,12 @@ void MAIN_LOOP() {
 
         pass_toggle ^= 1;
         if (pass_toggle == 1) {
-            if (!frame_private.hold_conversion_beat.load()) {
+            if (host_in_use().takes_beat_frames()) {
                 refresh_window_image();
                 display_requests.frame.fetch_add(1);
             }
             frame_private.vertical_retrace_in_progress.store(0);
-        } else if (!frame_private.headless.load()) {
+        } else {
             keyboard_follow_lock_states();
         }
         frame_private.main_loop_passes.fetch_add(1);
@@ -214,12 +213,5 @@ void TIMERTHREAD() {
 }
 
 void program_exit(int32_t code) {
-    if (frame_private.headless.load()) {
-        headless_hand_back(code);
-        return;
-    }
-    if (const frame_host& host = frame_host_in_use(); window_is_up() && host.exit_program) {
-        host.exit_program(code);
-    }
-    process_exit_now(code);
+    host_in_use().exit_program(code);
 }

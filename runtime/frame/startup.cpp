@@ -14,11 +14,9 @@
 #include "runtime/frame/threads.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
-#include "runtime/strings/strings.h"
+#include "runtime/strings/rounding.h"
 
 namespace {
-
-frame_host host_in_use;
 
 // A division by zero that reaches the processor is critical: `error` shows its box and ends the
 // process, so the faulting instruction never runs again.
@@ -55,14 +53,6 @@ std::string joined_arguments(int argc, char** argv) {
 
 }  // namespace
 
-void frame_host_install(const frame_host& host) {
-    host_in_use = host;
-}
-
-const frame_host& frame_host_in_use() {
-    return host_in_use;
-}
-
 std::string executable_directory_of(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\/:");
     if (cut == std::string::npos) {
@@ -85,12 +75,10 @@ void run_program_body(program_body body) {
     sub_end();
 }
 
-int frame_main(int argc, char** argv, program_body body, const frame_host& host) {
+int frame_main(int argc, char** argv, program_body body, frame_host& host) {
     start_ticks();
-    frame_host_install(host);
-    if (host.prepare != nullptr) {
-        host.prepare();
-    }
+    host_install(host);
+    host.prepare();
     runtime_init();
 
     frame_private.start_directory = platform_current_directory();
@@ -117,7 +105,7 @@ int frame_main(int argc, char** argv, program_body body, const frame_host& host)
     keyboard_seed_from_platform();
     // Screen mode 0 is already set: runtime_init() ends with the start-up screen.
 
-    if (host.open_window == nullptr || !host.open_window(argc, argv)) {
+    if (!host.open_window(argc, argv)) {
         return 1;
     }
 

@@ -9,16 +9,9 @@
 // `body`; a body that runs off its end ends like END.
 [[noreturn]] void run_program_body(program_body body);
 
-// The window system the frame was started with (`frame_main`); empty for the headless frame and
-// for tests that reset the runtime without starting it.
-void frame_host_install(const frame_host& host);
-const frame_host& frame_host_in_use();
-
-// A headless run's program thread, parked in `end` once the shutdown has begun: tells the runner
-// and never wakes again.
-[[noreturn]] void headless_park_for_good();
-// A headless run's `program_exit`: hands the code to the runner.
-void headless_hand_back(int32_t code);
+// The program thread, parked in `end` once the shutdown has begun: tells a headless runner that
+// waits for it, and never wakes again.
+[[noreturn]] void park_program_thread();
 
 // Writes the BIOS tick count at 0040:006C from the clock: each main-loop pass, and the program
 // thread as a key wait ends.

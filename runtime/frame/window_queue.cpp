@@ -2,11 +2,6 @@
 // thread's pass that executes the requests.
 #include "runtime/frame/window_queue.h"
 
-#include <new>
-
-#include "runtime/base/wake_signal.h"
-#include "runtime/frame/frame.h"
-
 window_queue_state window_queue;
 
 void completion::wait() {
@@ -20,20 +15,16 @@ void completion::finish() {
     finished_changed.notify_all();
 }
 
-bool window_is_up() {
-    return window_queue.window_up.load();
-}
-
 void window_queue_set_accepting(bool accepting) {
     window_queue.window_up.store(accepting);
 }
 
-void queue_window_message(glut_message* message) {
+void queue_window_message(window_message* message) {
     {
         const std::lock_guard lock(window_queue.mutex);
         if (window_queue.window_up.load()) {
             window_queue.messages.push_back(message);
-            window_work.signal();  // the window thread may be asleep with nothing to show
+            window_queue.work.signal();  // the window thread may be asleep with nothing to show
             return;
         }
     }
@@ -46,11 +37,8 @@ void queue_window_message(glut_message* message) {
 
 void process_window_queue() {
     const std::lock_guard lock(window_queue.mutex);
-    if (window_queue.refresh_cached != nullptr) {
-        window_queue.refresh_cached(window_queue.cached);
-    }
     while (!window_queue.messages.empty()) {
-        glut_message* message = window_queue.messages.front();
+        window_message* message = window_queue.messages.front();
         window_queue.messages.pop_front();
         completion* done = message->done;
         message->execute();

@@ -2,6 +2,7 @@
 // window and the viewport origin to page pixels, and back.
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
+#include "runtime/strings/rounding.h"
 
 graphics_state graphics;
 

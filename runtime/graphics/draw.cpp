@@ -7,6 +7,7 @@
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
+#include "runtime/strings/rounding.h"
 #include "runtime/strings/strings.h"
 
 namespace {

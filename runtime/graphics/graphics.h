@@ -1,13 +1,12 @@
-// Graphics statements on the output page: the coordinate mapping, pixels, lines and boxes, the
-// logical window, the DRAW language and image blocks.
+// What the graphics layer offers the editor and korel-levels: the graphics statements on the
+// output page, with the coordinate mapping, pixels, lines and boxes, the logical window, the DRAW
+// language and the GET and PUT image blocks.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "runtime/strings/rounding.h"
-
+struct array_descriptor;
 struct img_struct;
 struct vxs;
 
@@ -120,8 +119,6 @@ struct byte_element_struct {
 };
 #pragma pack(pop)
 static_assert(sizeof(byte_element_struct) == 12);
-
-struct array_descriptor;
 
 // A view of `length` bytes at `address` (a negative length becomes 0): in a new record from the
 // static heap (nullptr after error 504), or in `record`.

@@ -6,6 +6,7 @@
 #include "runtime/base/error.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/screen/screen.h"
+#include "runtime/strings/rounding.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
-// Key events, key tables and the keyboard buffer; character input; line input.
+// What the input layer offers the frame, the window backend and the editor: the key codes and the
+// key translation table, the keyboard buffer in emulated memory, the key sink and key events that
+// the window backend feeds, the function keys, character input with the key wait, and line input.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <initializer_list>
 #include <vector>
 
 struct vxs;
@@ -127,8 +128,6 @@ bool key_wait();
 bool key_wait(std::chrono::milliseconds longest);
 
 // Line input
-
-#include <initializer_list>
 
 // The type word of an INPUT target: the size of a number in bits (8, 16, 32, 64; 256 for the
 // extended type) in bits 0..8, and these flags.

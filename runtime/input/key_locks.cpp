@@ -1,11 +1,14 @@
 // The lock keys and modifiers as the operating system sees them: reported once at start-up and
 // followed from the main loop, so that a lock key counts as held while its state is on.
-#include "runtime/base/platform.h"
+#include <optional>
+
+#include "runtime/base/host.h"
 #include "runtime/input/key_internal.h"
 
 void keyboard_seed_from_platform() {
-    platform_lock_states locks = platform_lock_states_now();
-    platform_held_keys held = platform_held_keys_now();
+    runtime_host& host = host_in_use();
+    const host_lock_states locks = host.lock_states().value_or(host_lock_states{});
+    const host_held_keys held = host.held_keys();
     if (locks.scroll_lock) {
         std::lock_guard<std::mutex> lock(keyboard.key_lock);
         held_key_add(key_code_scroll_lock_state);
@@ -29,7 +32,12 @@ void keyboard_seed_from_platform() {
 }
 
 void keyboard_follow_lock_states() {
-    platform_lock_states locks = platform_lock_states_now();
+    // Without a window system to ask, the keyboard keeps the states it has.
+    const std::optional<host_lock_states> told = host_in_use().lock_states();
+    if (!told) {
+        return;
+    }
+    const host_lock_states& locks = *told;
     {
         std::lock_guard<std::mutex> lock(keyboard.key_lock);
         bool held = held_key_index(key_code_scroll_lock_state) >= 0;

@@ -222,10 +222,10 @@ void update_shift_state_locked() {
 void keyboard_init() {
     std::destroy_at(&keyboard);
     std::construct_at(&keyboard);
-    screen_set_key_line_hook([] {
+    screen_install_hooks({[] {
         keyboard.key_display_redraw = 1;
         key_update();
-    });
+    }});
     keybuf_reset();
     for (int32_t n = 1; n <= 10; ++n) {
         keyboard.onkey[n].keycode = 0x3B00 + 256 * uint32_t(n - 1);

@@ -1,8 +1,8 @@
-// Emulated conventional memory, the static heap, array descriptors, DEF SEG, PEEK and POKE, and
-// (with the files) memory-image files and file handles.
+// What the memory half of the data layer offers every layer above it: emulated conventional
+// memory with its segment:offset addresses, the static heap and dynamic blocks, DEF SEG, PEEK and
+// POKE, array descriptors, and memory-image files and file handles.
 #pragma once
 
-#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -84,9 +84,13 @@ extern memory_state memory;
 // emulated stack lowered by 8 over `nothingvalue`, DEF SEG at segment 0x0050, a fresh 1 MiB static
 // heap, no dynamic blocks. Everything placed in memory before goes with it.
 void memory_init();
-// A program that keeps descriptors of arrays it placed in emulated memory installs a hook that
-// `memory_init` calls to forget them, since a reset takes the arrays with it.
-void memory_set_reset_hook(void (*forget)());
+// What a reset of emulated memory asks of the layers above: a program that keeps descriptors of
+// arrays it placed there forgets them, since the reset takes the arrays with it. Installed by the
+// program as it places its arrays; nothing installed, nothing is asked.
+struct memory_hooks {
+    void (*forget_placed)() = nullptr;
+};
+void memory_install_hooks(const memory_hooks& hooks);
 
 // ---- Static heap ----
 

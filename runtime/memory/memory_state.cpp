@@ -8,12 +8,12 @@ memory_state memory;
 
 namespace {
 
-void (*forget_placed)() = nullptr;
+memory_hooks installed_hooks;
 
 }  // namespace
 
-void memory_set_reset_hook(void (*forget)()) {
-    forget_placed = forget;
+void memory_install_hooks(const memory_hooks& hooks) {
+    installed_hooks = hooks;
 }
 
 void memory_init() {
@@ -21,8 +21,8 @@ void memory_init() {
     // link table of an earlier run; the descriptors that lived there go with them.
     std::destroy_at(&memory);
     std::construct_at(&memory);
-    if (forget_placed != nullptr) {
-        forget_placed();
+    if (installed_hooks.forget_placed != nullptr) {
+        installed_hooks.forget_placed();
     }
 
     memory.dblock = memory.cmem + cmem_dblock_offset;

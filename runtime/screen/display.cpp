@@ -12,7 +12,7 @@
 #endif
 
 #include "runtime/base/error.h"
-#include "runtime/base/wake_signal.h"
+#include "runtime/base/host.h"
 #include "runtime/screen/screen.h"
 
 namespace {
@@ -182,7 +182,7 @@ void convert(img_struct& page) {
         display_requests.force_display_update.store(0);
         screen.screen_last_valid.store(1);
         display_frame_publish(slot);
-        window_work.signal();  // the window thread presents it
+        host_in_use().frame_published();  // the window thread presents it
     } else {
         display_frame_discard(slot);
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::atomic<void (*)()> key_line_hook{nullptr};
+screen_hooks installed_hooks;
 
 constexpr int32_t text_screen_pages = 8;
 
@@ -211,15 +211,15 @@ void display_unlock(int32_t taken) {
     }
 }
 
-void screen_set_key_line_hook(void (*redraw)()) {
-    key_line_hook.store(redraw);
+void screen_install_hooks(const screen_hooks& hooks) {
+    installed_hooks = hooks;
 }
 
 void key_line_redraw() {
     // The line is the keyboard's: the keyboard installs the redraw, which draws nothing unless
     // the program turned the line on.
-    if (void (*redraw)() = key_line_hook.load(); redraw != nullptr) {
-        redraw();
+    if (installed_hooks.redraw_key_line != nullptr) {
+        installed_hooks.redraw_key_line();
     }
 }
 

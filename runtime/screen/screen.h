@@ -1,13 +1,17 @@
-// Surfaces, screen modes, pages, palettes and fonts; text output; presentation; colours, clearing
-// and page copies.
+// What the screen layer offers the layers above it (graphics, input, the frame, the window
+// backend, the editor and korel-levels): surfaces and pages, the screen modes, palettes and fonts,
+// text output and PRINT, colours, clearing and page copies, and the frames that the visible page
+// is converted into, which the window backend presents.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <vector>
+
+struct vxs;
 
 // ---- Surfaces ----
 
@@ -155,9 +159,13 @@ struct screen_state {
 
 extern screen_state screen;
 
-// The screen asks for the function-key line on the bottom row to be drawn again whenever it
-// clears or rebuilds the rows under it. The line is the keyboard's: it installs the redraw.
-void screen_set_key_line_hook(void (*redraw)());
+// What the screen asks of the layers above it: the function-key line on the bottom row drawn
+// again whenever it clears or rebuilds the rows under it. The line is the keyboard's: it installs
+// the redraw as it is reset, before any thread runs. Nothing installed, nothing is drawn.
+struct screen_hooks {
+    void (*redraw_key_line)() = nullptr;
+};
+void screen_install_hooks(const screen_hooks& hooks);
 
 // Start-up screen: mode 0, the 80x25 text page in emulated memory, blank, cursor hidden.
 void screen_init();
@@ -236,10 +244,6 @@ void sub__freeimage(int32_t handle, int32_t passed);
 // ---- Text output ----
 // (printing on the output page, the text cursor, LOCATE, VIEW PRINT and the PRINT statement)
 
-#include <initializer_list>
-
-struct vxs;
-
 // While either switch is set every byte prints as its glyph: `no_control_characters` while the
 // function-key line draws its labels, `no_control_characters2` after _CONTROLCHR OFF.
 struct text_output_state {
@@ -298,8 +302,6 @@ void print_statement(std::initializer_list<print_item> items);
 // Presentation
 // (the converter that turns the visible page into 32-bit frames, the three-slot exchange of
 // finished frames, the presenter's layout of a frame in the window, and the display statements)
-
-#include <mutex>
 
 // ---- The frame source: the presenter's side of the frame exchange ----
 

@@ -4,7 +4,6 @@
 // through it.
 #pragma once
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 

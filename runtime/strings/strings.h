@@ -1,12 +1,11 @@
-// The runtime string value, its storage and temporaries, string functions, number text and the
-// rounding of floating values to integers.
+// What the strings half of the data layer offers every layer above it: the runtime string value,
+// its storage and temporaries, the string functions and number text. The rule that turns a
+// floating value into an integer is rounding.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "runtime/strings/rounding.h"
 
 // One string: a descriptor pointing at bytes in the one growable string area (or at constant bytes
 // for a read-only view). Descriptors are pooled and recycled, never returned to the system.

@@ -97,7 +97,7 @@ bool key_held(Display* display, const char keymap[32], KeySym key) {
 
 }  // namespace
 
-platform_lock_states window_query_lock_states() {
+host_lock_states window_query_lock_states() {
     const std::lock_guard lock(connection.mutex);
     Display* display = open_connection();
     if (display == nullptr) {
@@ -116,14 +116,14 @@ platform_lock_states window_query_lock_states() {
         take_indicator_changes(display);
     }
     const unsigned int state = connection.indicator_state;
-    platform_lock_states states;
+    host_lock_states states;
     states.caps_lock = indicator_on(state, connection.caps_lock_index);
     states.num_lock = indicator_on(state, connection.num_lock_index);
     states.scroll_lock = indicator_on(state, connection.scroll_lock_index);
     return states;
 }
 
-platform_held_keys window_query_held_keys() {
+host_held_keys window_query_held_keys() {
     const std::lock_guard lock(connection.mutex);
     Display* display = open_connection();
     if (display == nullptr) {
@@ -131,7 +131,7 @@ platform_held_keys window_query_held_keys() {
     }
     char keymap[32] = {};
     XQueryKeymap(display, keymap);
-    platform_held_keys held;
+    host_held_keys held;
     held.scroll_lock = key_held(display, keymap, XK_Scroll_Lock);
     held.left_shift = key_held(display, keymap, XK_Shift_L);
     held.right_shift = key_held(display, keymap, XK_Shift_R);

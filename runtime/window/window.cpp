@@ -15,8 +15,6 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
-#include "runtime/base/platform.h"
-#include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
@@ -43,7 +41,8 @@ enum class idle_wake { deadline, window_work, window_events };
 // queued message), or at `deadline`.
 idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
     if (window_display == nullptr) {
-        return window_work.wait_until(deadline) ? idle_wake::window_work : idle_wake::deadline;
+        return window_queue.work.wait_until(deadline) ? idle_wake::window_work
+                                                      : idle_wake::deadline;
     }
     XFlush(window_display);
     for (;;) {
@@ -59,12 +58,12 @@ idle_wake wait_for_window_work(pacing_clock::time_point deadline) {
         const timespec timeout{static_cast<time_t>(remaining_ns / 1'000'000'000),
                                static_cast<long>(remaining_ns % 1'000'000'000)};
         pollfd waits[2] = {{ConnectionNumber(window_display), POLLIN, 0},
-                           {window_work.fd(), POLLIN, 0}};
+                           {window_queue.work.fd(), POLLIN, 0}};
         if (ppoll(waits, 2, &timeout, nullptr) <= 0) {
             continue;
         }
         if ((waits[1].revents & POLLIN) != 0) {
-            window_work.take();
+            window_queue.work.take();
             return idle_wake::window_work;
         }
         // A connection that has gone counts as events: reading them meets the break.
@@ -97,24 +96,26 @@ void wheel_ignored(int, int, int, int) {}
 }  // namespace
 
 std::atomic<uint64_t> window_cache_refreshes{0};
+window_cached_values window_cache;
 
-void window_refresh_cached_values(window_cached_values& cached) {
+void window_refresh_cached_values() {
     // Four round trips to the server: only after an event that can have changed the answers.
     if (!glut_ready || !window_placement_changed.exchange(false)) {
         return;
     }
     window_cache_refreshes.fetch_add(1);
-    cached.x = glutGet(GLUT_WINDOW_X);
-    cached.y = glutGet(GLUT_WINDOW_Y);
-    cached.border_width = glutGet(GLUT_WINDOW_BORDER_WIDTH);
-    cached.header_height = glutGet(GLUT_WINDOW_HEADER_HEIGHT);
+    const host_window_values values{glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y),
+                                    glutGet(GLUT_WINDOW_BORDER_WIDTH),
+                                    glutGet(GLUT_WINDOW_HEADER_HEIGHT)};
+    const std::lock_guard lock(window_cache.mutex);
+    window_cache.values = values;
 }
 
-void glut_message_set_window_title::execute() {
+void window_message_set_title::execute() {
     glutSetWindowTitle(title.c_str());
 }
 
-void glut_message_exit_program::execute() {
+void window_message_exit_program::execute() {
     process_exit_now(code);
 }
 
@@ -179,7 +180,7 @@ void run_window_loop(int, char**) {
     window_queue_set_accepting(false);
     {
         const std::lock_guard lock(window_queue.mutex);
-        for (glut_message* message : window_queue.messages) {
+        for (window_message* message : window_queue.messages) {
             if (message->done != nullptr) {
                 message->done->finish();
             } else {
@@ -200,7 +201,8 @@ void window_library_work_asked() {
 
 void GLUT_IDLEFUNC() {
     // A wake-up given from here on is seen by the wait below: nothing is lost in between.
-    window_work.take();
+    window_queue.work.take();
+    window_refresh_cached_values();
     process_window_queue();
     // Asked since the last pass (by the display callback, a message, this pass): the window
     // library has not done it yet.

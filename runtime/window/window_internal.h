@@ -6,9 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
-#include "runtime/base/platform.h"
+#include "runtime/base/host.h"
 #include "runtime/frame/window_queue.h"
 #include "runtime/screen/screen.h"
 
@@ -55,29 +56,46 @@ extern presenter_state presenter;
 // (`environment__window_width` x `..._height`) for the full-screen setting in force.
 void prepare_environment_2d();
 
+// ---- What the presenter counts ----
+// Read by nothing in the product: the window tests see them through a program of their own that
+// shows them in its title, and so see from outside what the window drew and when.
+// The window's buffer swaps since start-up, counted by the presenter.
+extern std::atomic<uint64_t> window_presents;
+// Of those, the presents that redrew and showed only the band of rows a frame changed in.
+extern std::atomic<uint64_t> window_band_presents;
+// The frames that waited for the ceiling of `max_fps` presents a second before they were shown.
+extern std::atomic<uint64_t> window_held_presents;
+// The times the window thread read the cached window values (position, border, title bar) from
+// the window system: once at the start and after each move, resize or new frame.
+extern std::atomic<uint64_t> window_cache_refreshes;
+
 // ---- Window messages ----
-struct glut_message_set_window_title : glut_message {
-    glut_message_set_window_title(std::string title, completion* done)
-        : glut_message(done), title(std::move(title)) {}
+struct window_message_set_title : window_message {
+    window_message_set_title(std::string title, completion* done)
+        : window_message(done), title(std::move(title)) {}
     void execute() override;
     std::string title;
 };
 
-struct glut_message_exit_program : glut_message {
-    glut_message_exit_program(int32_t code, completion* done) : glut_message(done), code(code) {}
+struct window_message_exit_program : window_message {
+    window_message_exit_program(int32_t code, completion* done)
+        : window_message(done), code(code) {}
     void execute() override;
     int32_t code = 0;
 };
 
+// The window values that queries get at once, without waiting for the window thread; the window
+// thread reads them again on the first idle pass after the window may have moved.
+struct window_cached_values {
+    std::mutex mutex;
+    host_window_values values;
+};
+extern window_cached_values window_cache;
 // Set by the connection's hooks when the window has been moved, resized, reparented or given new
 // frame extents; the idle pass reads the cached values again only then.
 extern std::atomic<bool> window_placement_changed;
-// Refreshes the cached values from the window when they may have changed.
-void window_refresh_cached_values(window_cached_values& cached);
-
-void window_set_title(const std::string& text);
-// Asks the window thread to end the process; ends it here should the request ever come back.
-[[noreturn]] void window_exit_program(int32_t code);
+// Refreshes the cached values from the window when they may have changed (window thread).
+void window_refresh_cached_values();
 
 // Creates the 640x400 window on the calling (initial) thread and registers the callbacks;
 // false when the display mode is not available.
@@ -126,8 +144,8 @@ void GLUT_SPECIALUP_FUNC(int key, int x, int y);
 void GLUT_ENTRY_FUNC(int state);
 
 // ---- The lock keys, over a connection of their own ----
-platform_lock_states window_query_lock_states();
-platform_held_keys window_query_held_keys();
+host_lock_states window_query_lock_states();
+host_held_keys window_query_held_keys();
 
 // ---- The display connections ----
 // Makes the window-system library safe for the several threads that each use a connection of

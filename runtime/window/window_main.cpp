@@ -1,45 +1,55 @@
-// The process entry with a window: the program frame started with this backend as its host, and
-// the requests the frame sends to the window thread.
+// The window backend as the run's host: the frame started with it, and what it answers the
+// runtime's requests with (title and exit through the window thread's queue, frames woken on the
+// same wake-up, the box through the dialog program, lock keys over a connection of its own).
 #include <new>
 
-#include "runtime/base/message_box.h"
-#include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"
 
-void window_set_title(const std::string& text) {
-    auto* message = new (std::nothrow) glut_message_set_window_title(text, nullptr);
-    if (message != nullptr) {
-        queue_window_message(message);
-    }
-}
-
-void window_exit_program(int32_t code) {
-    completion done;
-    glut_message_exit_program message(code, &done);
-    queue_window_message(&message);
-    done.wait();
-    process_exit_now(code);
-}
-
 namespace {
 
-void prepare_window_system() {
-    window_prepare_threads();
-    window_watch_display_connections();
-    platform_install_keyboard_queries({window_query_lock_states, window_query_held_keys});
-    message_box_install(message_box_show);
-    window_queue.refresh_cached = window_refresh_cached_values;
-}
+class window_host final : public frame_host {
+   public:
+    void prepare() override {
+        window_prepare_threads();
+        window_watch_display_connections();
+    }
+    bool open_window(int argc, char** argv) override { return window_presetup(argc, argv); }
+    void run_event_loop(int argc, char** argv) override { run_window_loop(argc, argv); }
+
+    void set_title(const std::string& text) override {
+        // Before the window is up the queue drops it: the window is created with the title the
+        // frame remembered.
+        auto* message = new (std::nothrow) window_message_set_title(text, nullptr);
+        if (message != nullptr) {
+            queue_window_message(message);
+        }
+    }
+    void frame_published() override { window_queue.work.signal(); }
+    void exit_program(int32_t code) override {
+        // With the window up, the window thread ends the process; with none, it ends here.
+        completion done;
+        window_message_exit_program message(code, &done);
+        queue_window_message(&message);
+        done.wait();
+        process_exit_now(code);
+    }
+    int32_t message_box(const char* message, const char* title, const char* buttons) override {
+        return message_box_show(message, title, buttons);
+    }
+    std::optional<host_lock_states> lock_states() override { return window_query_lock_states(); }
+    host_held_keys held_keys() override { return window_query_held_keys(); }
+    host_window_values window_values() override {
+        const std::lock_guard lock(window_cache.mutex);
+        return window_cache.values;
+    }
+};
+
+// The host serves every thread until the process ends, so it is never destroyed.
+window_host* const the_window_host = new window_host;
 
 }  // namespace
 
 int window_main(int argc, char** argv, program_body body) {
-    frame_host host;
-    host.prepare = prepare_window_system;
-    host.open_window = window_presetup;
-    host.run_event_loop = run_window_loop;
-    host.set_title = window_set_title;
-    host.exit_program = window_exit_program;
-    return frame_main(argc, argv, body, host);
+    return frame_main(argc, argv, body, *the_window_host);
 }

@@ -3,33 +3,29 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "runtime/base/message_box.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/stub_host.h"
 
 namespace editor_test {
 
-// The texts of the boxes shown so far ("Line: 42 (in main module)\nFile not found\nContinue?").
+// The host of every editor test: boxes are recorded and answered Yes. `boxes.taken()` gives
+// their texts so far ("Line: 42 (in main module)\nFile not found\nContinue?").
 struct box_log {
-    std::mutex mutex;
-    std::vector<std::string> messages;
+    stub_host host;
 
-    std::vector<std::string> taken() {
-        const std::lock_guard lock(mutex);
+    std::vector<std::string> taken() const {
+        std::vector<std::string> messages;
+        for (const stub_host::box& b : host.boxes()) {
+            messages.push_back(b.message);
+        }
         return messages;
     }
 };
 
 inline box_log boxes;
-
-inline int32_t record_box(const char* message, const char*, const char*) {
-    const std::lock_guard lock(boxes.mutex);
-    boxes.messages.emplace_back(message);
-    return 1;
-}
 
 // The error box text for error `name` at `line` of the program body.
 inline std::string box_text(uint32_t line, const std::string& name) {
@@ -40,16 +36,10 @@ class EditorTest : public RuntimeTest {
    protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        {
-            const std::lock_guard lock(boxes.mutex);
-            boxes.messages.clear();
-        }
-        previous_handler_ = message_box_set_test_handler(record_box);
+        boxes.host.clear();
+        boxes.host.hold_beat(false);
+        host_install(boxes.host);
     }
-    void TearDown() override { message_box_set_test_handler(previous_handler_); }
-
-   private:
-    message_box_handler previous_handler_ = nullptr;
 };
 
 }  // namespace editor_test

@@ -5,14 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "editor/editor.h"
 #include "runtime/frame/frame.h"
@@ -21,21 +19,15 @@
 #include "runtime/screen/screen.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/level_files.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
 namespace editor_test {
 
 using namespace std::chrono_literals;
 
-// Writes the sample data into `directory` with the sample-data tool built beside the editor.
-inline bool make_samples(const std::filesystem::path& directory) {
-    const std::filesystem::path tool =
-        std::filesystem::path(KOREL_EDITOR_PATH).parent_path() / "tools" / "make-samples";
-    const std::string command = "'" + tool.string() + "' '" + directory.string() + "' >/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
 using test_support::wait_for;
+using test_support::write_samples;
 
 // Whether the keyboard buffer in emulated memory is empty.
 inline bool key_buffer_empty() {
@@ -132,16 +124,16 @@ class EditorSession : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         frame_private.program_path = "/games/KOREL.EXE";
-        char pattern[] = "/tmp/korel-editor-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        scratch_ = std::make_unique<test_support::scratch_directory>("korel-editor");
+        ASSERT_TRUE(scratch_->made());
+        directory_ = scratch_->path();
         previous_directory_ = std::filesystem::current_path();
         std::filesystem::current_path(directory_);
-        ASSERT_TRUE(make_samples(directory_)) << "the sample-data tool (make-samples) is missing";
+        ASSERT_TRUE(write_samples(directory_)) << "the sample-data tool (make-samples) is missing";
     }
     void TearDown() override {
         std::filesystem::current_path(previous_directory_);
-        std::filesystem::remove_all(directory_);
+        scratch_.reset();
         EditorTest::TearDown();
     }
 
@@ -154,8 +146,7 @@ class EditorSession : public EditorTest {
     static void restart_runtime() {
         runtime_init();
         frame_private.program_path = "/games/KOREL.EXE";
-        const std::lock_guard lock(boxes.mutex);
-        boxes.messages.clear();
+        boxes.host.clear();
     }
 
     // Runs VXMAIN until the frame ends, `script` playing on a thread beside it. A script that
@@ -165,7 +156,7 @@ class EditorSession : public EditorTest {
             script();
             frame_request_exit(1);
         });
-        const int32_t code = frame_run_headless(VXMAIN);
+        const int32_t code = frame_run_headless(VXMAIN, boxes.host);
         player.join();
         return code;
     }
@@ -182,6 +173,7 @@ class EditorSession : public EditorTest {
     }
 
    private:
+    std::unique_ptr<test_support::scratch_directory> scratch_;
     std::filesystem::path directory_;
     std::filesystem::path previous_directory_;
 };

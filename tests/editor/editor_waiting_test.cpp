@@ -37,7 +37,7 @@ class EditorWaiting : public EditorSession {};
 }  // namespace
 
 TEST_F(EditorWaiting, with_the_beat_held_back_a_key_in_the_command_loop_still_reaches_a_frame) {
-    frame_private.hold_conversion_beat.store(true);
+    boxes.host.hold_beat(true);
     run([] {
         // The prompt takes the mode only if its keys were seen; the level is then drawn and the
         // editor waits in INPUT$.

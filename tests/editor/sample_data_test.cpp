@@ -2,6 +2,7 @@
 // as PUT draws them in each mode, the levels, and that existing files are left alone.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,14 +20,15 @@ class SampleData : public EditorTest {
    protected:
     void SetUp() override {
         EditorTest::SetUp();
-        char pattern[] = "/tmp/korel-samples-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        scratch_ = std::make_unique<test_support::scratch_directory>("korel-samples");
+        ASSERT_TRUE(scratch_->made());
+        directory_ = scratch_->path();
     }
     void TearDown() override {
-        std::filesystem::remove_all(directory_);
+        scratch_.reset();
         EditorTest::TearDown();
     }
+    std::unique_ptr<test_support::scratch_directory> scratch_;
     std::filesystem::path directory_;
 };
 
@@ -38,7 +40,7 @@ int16_t value_at(const bytes& level_file, int32_t l, int32_t x, int32_t y) {
 }  // namespace
 
 TEST_F(SampleData, writes_three_memory_images_of_the_arrays) {
-    ASSERT_TRUE(make_samples(directory_));
+    ASSERT_TRUE(write_samples(directory_));
     const bytes levels = read_file(directory_ / "Korel.lev");
     ASSERT_EQ(levels.size(), 7u + 26962u);
     EXPECT_EQ(bytes(levels.begin(), levels.begin() + 7),
@@ -53,13 +55,13 @@ TEST_F(SampleData, writes_three_memory_images_of_the_arrays) {
 
 TEST_F(SampleData, leaves_existing_files_as_they_are) {
     write_file(directory_ / "Korel.lev", bytes{1, 2, 3});
-    ASSERT_TRUE(make_samples(directory_));
+    ASSERT_TRUE(write_samples(directory_));
     EXPECT_EQ(read_file(directory_ / "Korel.lev"), (bytes{1, 2, 3}));
     EXPECT_EQ(read_file(directory_ / "Korel.e16").size(), 8455u);  // the missing ones appear
 }
 
 TEST_F(SampleData, levels_1_to_60_are_walled_hold_tiles_of_the_keys_and_all_differ) {
-    ASSERT_TRUE(make_samples(directory_));
+    ASSERT_TRUE(write_samples(directory_));
     const bytes levels = read_file(directory_ / "Korel.lev");
     std::set<std::vector<int16_t>> distinct;
     for (int32_t l = 1; l <= 60; ++l) {
@@ -88,7 +90,7 @@ TEST_F(SampleData, levels_1_to_60_are_walled_hold_tiles_of_the_keys_and_all_diff
 // Each slot, PUT in its mode, draws without error, reads back unchanged with GET, and shows the
 // colours designed for it at a few telling pixels.
 TEST_F(SampleData, every_slot_puts_in_its_mode_as_designed) {
-    ASSERT_TRUE(make_samples(directory_));
+    ASSERT_TRUE(write_samples(directory_));
     struct probe {
         int32_t slot, x, y;
         uint8_t colour16, colour4;

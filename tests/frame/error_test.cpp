@@ -13,47 +13,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/stub_host.h"
 
 using ::testing::ExitedWithCode;
 using ::testing::HasSubstr;
 
 namespace {
 
-// What the last box showed, and the answer the next box gives.
-struct box_record {
-    int32_t shown = 0;
-    std::string message;
-    std::string title;
-    std::string buttons;
-    int32_t answer = 1;
-};
-box_record box;
-
-int32_t record_box(const char* message, const char* title, const char* buttons) {
-    ++box.shown;
-    box.message = message;
-    box.title = title;
-    box.buttons = buttons;
-    return box.answer;
-}
-
-// In a child process that ends, the box is seen through standard error.
-int32_t print_box(const char* message, const char* title, const char* buttons) {
-    std::fprintf(stderr, "[%s|%s|%s]\n", title, message, buttons);
-    return 1;
-}
+// Records every box and answers the next with the answer it is given; in a child process that
+// ends, the box is seen through standard error.
+stub_host host;
 
 class RuntimeErrors : public RuntimeTest {
    protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        box = box_record{};
-        message_box_set_test_handler(record_box);
+        host.clear();
+        host.answer_boxes_with(1);
+        host.print_boxes(false);
+        host_install(host);
     }
-    void TearDown() override { message_box_set_test_handler(nullptr); }
+    // The last box shown.
+    static stub_host::box last_box() {
+        const std::vector<stub_host::box> shown = host.boxes();
+        return shown.empty() ? stub_host::box{} : shown.back();
+    }
 };
 
 }  // namespace
@@ -71,7 +57,7 @@ TEST_F(RuntimeErrors, keeps_only_the_first_error_and_reports_codes_below_one_as_
         error(64);
         EXPECT_EQ(frame.new_error, c.pending) << "second error after " << c.code;
     }
-    EXPECT_EQ(box.shown, 0);
+    EXPECT_TRUE(host.boxes().empty());
 }
 
 TEST(ErrorNames, reads_unprintable_error_for_codes_without_an_entry) {
@@ -111,9 +97,9 @@ TEST_F(RuntimeErrors, names_the_program_without_its_directory_in_the_box_title) 
         error(53);
         error_set_line(44, 0, nullptr);
         fix_error();
-        EXPECT_EQ(box.title, std::string("Unhandled Error #53 - ") + path[1]);
-        EXPECT_EQ(box.message, "Line: 44 (in main module)\nFile not found\nContinue?");
-        EXPECT_EQ(box.buttons, "yesno");
+        EXPECT_EQ(last_box().title, std::string("Unhandled Error #53 - ") + path[1]);
+        EXPECT_EQ(last_box().message, "Line: 44 (in main module)\nFile not found\nContinue?");
+        EXPECT_EQ(last_box().buttons, "yesno");
     }
 }
 
@@ -121,9 +107,9 @@ TEST_F(RuntimeErrors, yes_clears_the_error_and_goes_on) {
     frame_private.program_path = "/opt/korel/korel-editor";
     error(62);
     error_set_line(17, 0, nullptr);
-    box.answer = 1;
+    host.answer_boxes_with(1);
     fix_error();
-    EXPECT_EQ(box.shown, 1);
+    EXPECT_EQ(host.boxes().size(), 1u);
     EXPECT_EQ(frame.new_error, 0);
     EXPECT_EQ(frame.close_program.load(), 0);
     // The next error is reported again.
@@ -136,7 +122,7 @@ TEST_F(RuntimeErrors, shows_the_line_and_name_of_an_included_file) {
     error(9);
     error_set_line(44, 12, "tiles.bi");
     fix_error();
-    EXPECT_EQ(box.message, "Line: 12 (in tiles.bi)\nSubscript out of range\nContinue?");
+    EXPECT_EQ(last_box().message, "Line: 12 (in tiles.bi)\nSubscript out of range\nContinue?");
     EXPECT_EQ(func__errorline(), 44u);
     EXPECT_EQ(func__inclerrorline(), 12u);
     EXPECT_EQ(func__inclerrorfile(), "tiles.bi");
@@ -148,14 +134,14 @@ TEST_F(RuntimeErrors, no_requests_the_close_and_parks_the_program_thread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            box.answer = 0;
+            host.answer_boxes_with(0);
             error(53);
             error_set_line(44, 0, nullptr);
             std::thread program([] { fix_error(); });
             program.detach();
             for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
                 if (frame.close_program.load() == 1 && (frame_private.exit_ok.load() & 1) != 0) {
-                    std::_Exit(box.shown == 1 && frame.new_error == 53 ? 7 : 2);
+                    std::_Exit(host.boxes().size() == 1 && frame.new_error == 53 ? 7 : 2);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -185,7 +171,7 @@ TEST_F(RuntimeErrors, critical_codes_show_their_box_and_end_with_exit_code_1) {
     for (const critical& c : cases) {
         EXPECT_EXIT(
             {
-                message_box_set_test_handler(print_box);
+                host.print_boxes(true);
                 error(c.code);
             },
             ExitedWithCode(1), HasSubstr(c.box))
@@ -203,7 +189,7 @@ TEST_F(RuntimeErrors, a_critical_error_ends_the_process_even_with_an_error_pendi
     error(53);
     EXPECT_EXIT(
         {
-            message_box_set_test_handler(print_box);
+            host.print_boxes(true);
             error(257);
         },
         ExitedWithCode(1), HasSubstr("[Critical Error #1|Out of memory|ok]"));
@@ -220,7 +206,7 @@ TEST_F(RuntimeErrors, errors_300_to_315_end_the_process_after_an_ok_box) {
                                      "|ok]";
         EXPECT_EXIT(
             {
-                message_box_set_test_handler(print_box);
+                host.print_boxes(true);
                 fix_error();
             },
             ExitedWithCode(1), HasSubstr(expected))
@@ -241,8 +227,8 @@ TEST(MessageBoxFallback, a_full_standard_error_pipe_drops_the_text_and_never_wai
         dup2(ends[1], STDERR_FILENO);
         const int flags = fcntl(STDERR_FILENO, F_GETFL);
         fcntl(STDERR_FILENO, F_SETFL, flags & ~O_NONBLOCK);  // a writer that would wait
-        message_box_set_test_handler(nullptr);
-        message_box_install(nullptr);
+        static null_host no_window;
+        host_install(no_window);
         _exit(gui_alert("a message that does not fit", "Title", "yesno") == 1 ? 0 : 3);
     }
     int status = -1;

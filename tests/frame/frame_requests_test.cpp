@@ -48,9 +48,9 @@ TEST(ExecutableDirectory, cuts_the_path_at_its_last_separator) {
 namespace {
 
 // A request that notes that it ran and that it was destroyed.
-struct noting_message : glut_message {
+struct noting_message : window_message {
     noting_message(int* executed, int* destroyed, completion* done)
-        : glut_message(done), executed(executed), destroyed(destroyed) {}
+        : window_message(done), executed(executed), destroyed(destroyed) {}
     ~noting_message() override { ++*destroyed; }
     void execute() override { ++*executed; }
     int* executed;

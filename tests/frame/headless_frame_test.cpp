@@ -3,50 +3,38 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "runtime/input/input.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/stub_host.h"
 #include "tests/support/wait_for.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The boxes a run showed, answered with `answer`.
-struct box_log {
-    std::mutex mutex;
+// The host of every run: boxes recorded and answered, the exit code and titles kept.
+stub_host host;
+
+std::vector<std::string> box_messages() {
     std::vector<std::string> messages;
-    std::vector<std::string> titles;
-    int32_t answer = 1;
-};
-
-box_log boxes;
-
-int32_t record_box(const char* message, const char* title, const char*) {
-    const std::lock_guard lock(boxes.mutex);
-    boxes.messages.emplace_back(message);
-    boxes.titles.emplace_back(title);
-    return boxes.answer;
+    for (const stub_host::box& b : host.boxes()) {
+        messages.push_back(b.message);
+    }
+    return messages;
 }
 
-// A fresh runtime and a box that answers without a dialog.
+// A fresh runtime and a host that answers boxes without a dialog.
 class HeadlessFrame : public RuntimeTest {
    protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        {
-            const std::lock_guard lock(boxes.mutex);
-            boxes.messages.clear();
-            boxes.titles.clear();
-            boxes.answer = 1;
-        }
-        previous_handler_ = message_box_set_test_handler(record_box);
+        host.clear();
+        host.answer_boxes_with(1);
         frame_private.program_path = "/games/KOREL.EXE";
         // A user who answers END's prompt with a key once it waits for one.
         answering_ = true;
@@ -64,16 +52,11 @@ class HeadlessFrame : public RuntimeTest {
     void TearDown() override {
         answering_.store(false);
         end_prompt_answerer_.join();
-        message_box_set_test_handler(previous_handler_);
     }
 
-    static void answer_boxes_with(int32_t answer) {
-        const std::lock_guard lock(boxes.mutex);
-        boxes.answer = answer;
-    }
+    static int run(program_body body) { return frame_run_headless(body, host); }
 
    private:
-    message_box_handler previous_handler_ = nullptr;
     std::atomic<bool> answering_{false};
     std::thread end_prompt_answerer_;
 };
@@ -106,7 +89,7 @@ std::atomic<uint64_t> statements_run{0};
 }  // namespace
 
 TEST_F(HeadlessFrame, shows_each_pending_error_with_the_line_of_its_statement) {
-    const int code = frame_run_headless([] {
+    const int code = run([] {
         const statement_frame f;
         error(5);
         f.end(10);
@@ -119,7 +102,7 @@ TEST_F(HeadlessFrame, shows_each_pending_error_with_the_line_of_its_statement) {
     });
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(boxes.messages, (std::vector<std::string>{
+    EXPECT_EQ(box_messages(), (std::vector<std::string>{
                                   "Line: 10 (in main module)\nIllegal function call\nContinue?",
                                   "Line: 20 (in main module)\nFile not found\nContinue?",
                                   "Line: 30 (in main module)\nDisk full\nContinue?",
@@ -128,10 +111,10 @@ TEST_F(HeadlessFrame, shows_each_pending_error_with_the_line_of_its_statement) {
 }
 
 TEST_F(HeadlessFrame, no_in_the_error_box_ends_through_the_shutdown_with_exit_code_0) {
-    answer_boxes_with(0);
+    host.answer_boxes_with(0);
     body_went_on = false;
 
-    const int code = frame_run_headless([] {
+    const int code = run([] {
         const statement_frame f;
         error(53);
         f.end(44);
@@ -140,8 +123,8 @@ TEST_F(HeadlessFrame, no_in_the_error_box_ends_through_the_shutdown_with_exit_co
     });
 
     EXPECT_EQ(code, 0);
-    ASSERT_EQ(boxes.titles.size(), 1u);
-    EXPECT_EQ(boxes.titles[0], "Unhandled Error #53 - KOREL.EXE");
+    ASSERT_EQ(host.boxes().size(), 1u);
+    EXPECT_EQ(host.boxes()[0].title, "Unhandled Error #53 - KOREL.EXE");
     EXPECT_FALSE(body_went_on);
     EXPECT_EQ(frame.close_program.load(), 1);
     EXPECT_EQ(frame.stop_program.load(), 1);
@@ -157,12 +140,12 @@ TEST_F(HeadlessFrame, close_request_while_the_body_waits_ends_it_within_two_main
         frame_request_exit(1);
     });
 
-    const int code = frame_run_headless(waiting_body);
+    const int code = run(waiting_body);
 
     EXPECT_EQ(code, 0);
     EXPECT_LE(frame_private.main_loop_passes.load() - passes_at_request.load(), 2u);
     EXPECT_EQ(frame_private.exit_ok.load(), 3);
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(box_messages().empty());
 }
 
 TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_released) {
@@ -189,7 +172,7 @@ TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_release
         frame_request_exit(1);
     });
 
-    const int code = frame_run_headless([] {
+    const int code = run([] {
         const statement_frame f;
         for (;;) {
             statements_run.fetch_add(1);
@@ -204,7 +187,7 @@ TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_release
 
 TEST_F(HeadlessFrame, return_without_a_call_raises_error_3_and_then_end_follows) {
     body_went_on = false;
-    const int code = frame_run_headless([] {
+    const int code = run([] {
         const statement_frame f;
         const int32_t resume = return_point_pop();
         f.end(60);
@@ -215,14 +198,14 @@ TEST_F(HeadlessFrame, return_without_a_call_raises_error_3_and_then_end_follows)
     });
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(boxes.messages, std::vector<std::string>{
+    EXPECT_EQ(box_messages(), std::vector<std::string>{
                                   "Line: 60 (in main module)\nRETURN without GOSUB\nContinue?"});
     EXPECT_EQ(frame.close_program.load(), 1);  // END closed the program
     EXPECT_FALSE(body_went_on);
 }
 
 TEST_F(HeadlessFrame, a_body_that_runs_off_its_end_ends_like_end) {
-    const int code = frame_run_headless([] {});
+    const int code = run([] {});
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(frame.close_program.load(), 1);
@@ -231,7 +214,7 @@ TEST_F(HeadlessFrame, a_body_that_runs_off_its_end_ends_like_end) {
 
 TEST_F(HeadlessFrame, main_loop_answers_the_lock_and_idles_until_it_is_released) {
     statements_run = 0;
-    const int code = frame_run_headless([] {
+    const int code = run([] {
         const statement_frame f;
         frame_private.lock_mainloop.store(1);
         EXPECT_TRUE(wait_for([] { return frame_private.lock_mainloop.load() == 2; }));
@@ -248,7 +231,10 @@ TEST_F(HeadlessFrame, main_loop_answers_the_lock_and_idles_until_it_is_released)
 }
 
 TEST_F(HeadlessFrame, division_by_zero_in_the_body_is_critical_and_exits_with_code_1) {
-    EXPECT_EXIT(frame_run_headless([] {
+    // The fixture's thread for END's prompt may be starting as the death test forks, holding a
+    // lock of the allocator that the child would then wait on for good: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run([] {
                     // Both volatile, so that the processor really divides.
                     volatile int32_t dividend = 7;
                     volatile int32_t zero = 0;
@@ -256,4 +242,36 @@ TEST_F(HeadlessFrame, division_by_zero_in_the_body_is_critical_and_exits_with_co
                     (void)quotient;
                 }),
                 ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(HeadlessFrame,
+       asks_the_host_it_was_given_for_the_title_the_frames_the_lock_keys_and_the_exit) {
+    host.tell_lock_states(host_lock_states{true, false, false});
+    const int code = run([] {
+        const statement_frame f;
+        sub__title("Korel");
+        f.end(1);
+        // The main loop follows the lock states the host tells, and publishes frames as it
+        // converts the page.
+        EXPECT_TRUE(wait_for([] { return keyheld(key_code_caps_lock) != 0; }));
+        EXPECT_TRUE(wait_for([] { return host.frames_published() > 0; }));
+        f.end(2);
+    });
+    host.tell_lock_states(std::nullopt);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(host.titles(), std::vector<std::string>{"Korel"});
+    EXPECT_EQ(host.exit_code(), std::optional<int32_t>(0));
+}
+
+TEST_F(HeadlessFrame, without_lock_states_from_the_host_the_keyboard_keeps_its_own) {
+    const int code = run([] {
+        const statement_frame f;
+        keydown_vk(key_code_num_lock);  // as the window reported it
+        const uint64_t passes = frame_private.main_loop_passes.load();
+        EXPECT_TRUE(wait_for([&] { return frame_private.main_loop_passes.load() > passes + 4; }));
+        EXPECT_EQ(keyheld(key_code_num_lock), 1);
+        f.end(1);
+    });
+    EXPECT_EQ(code, 0);
 }

@@ -167,14 +167,16 @@ TEST_F(KeyWaitBeats, a_waiting_program_wakes_nothing_but_for_what_its_page_shows
             ASSERT_TRUE(
                 wait_for([] { return wait_over.load() || frame.stop_program.load() != 0; }));
         });
-        const int code = frame_run_headless([] {
-            const statement_frame f;
-            fill_every_frame_slot(f);
-            current->wait(f);
-            wait_over = true;
-            frame_request_exit(1);
-            run_without_waiting(f, 10s);
-        });
+        const int code = frame_run_headless(
+            [] {
+                const statement_frame f;
+                fill_every_frame_slot(f);
+                current->wait(f);
+                wait_over = true;
+                frame_request_exit(1);
+                run_without_waiting(f, 10s);
+            },
+            no_window);
         player.join();
         EXPECT_EQ(code, 0);
 
@@ -217,14 +219,16 @@ TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_
         at_next_turn(end);
         press('x');
     });
-    const int code = frame_run_headless([] {
-        const statement_frame f;
-        show_blinking_cursor();
-        fill_every_frame_slot(f);
-        input_one_key();
-        frame_request_exit(1);
-        run_without_waiting(f, 10s);
-    });
+    const int code = frame_run_headless(
+        [] {
+            const statement_frame f;
+            show_blinking_cursor();
+            fill_every_frame_slot(f);
+            input_one_key();
+            frame_request_exit(1);
+            run_without_waiting(f, 10s);
+        },
+        no_window);
     player.join();
 
     EXPECT_EQ(code, 0);
@@ -263,19 +267,21 @@ TEST_F(KeyWaitBeats, a_key_takes_the_main_loop_out_of_its_sleep_at_once) {
                                             steady::now() - key_at));
         }
     });
-    const int code = frame_run_headless([] {
-        const statement_frame f;
-        show_blinking_cursor();
-        fill_every_frame_slot(f);
-        for (int32_t round = 0; round < rounds; ++round) {
-            input_one_key();
-            std::this_thread::sleep_for(10ms);
-            screen.write_page->data[0] ^= 0x0F;  // one byte: no conversion catches it half made
-            run_without_waiting(f, 300ms);
-        }
-        frame_request_exit(1);
-        run_without_waiting(f, 10s);
-    });
+    const int code = frame_run_headless(
+        [] {
+            const statement_frame f;
+            show_blinking_cursor();
+            fill_every_frame_slot(f);
+            for (int32_t round = 0; round < rounds; ++round) {
+                input_one_key();
+                std::this_thread::sleep_for(10ms);
+                screen.write_page->data[0] ^= 0x0F;  // one byte: no conversion catches it half made
+                run_without_waiting(f, 300ms);
+            }
+            frame_request_exit(1);
+            run_without_waiting(f, 10s);
+        },
+        no_window);
     player.join();
 
     EXPECT_EQ(code, 0);
@@ -300,19 +306,21 @@ TEST_F(KeyWaitBeats, the_tick_count_is_current_as_a_key_wait_ends) {
             ASSERT_TRUE(wait_for([&] { return keys_taken.load() == given; }));
         }
     });
-    const int code = frame_run_headless([] {
-        const statement_frame f;
-        f.end(1);
-        for (int32_t round = 0; round < 5; ++round) {
-            input_one_key();
-            const int64_t lag = static_cast<int64_t>(ticks_now()) - ticks_in_memory();
-            worst_lag = std::max(worst_lag.load(), lag);
-            keys_taken.fetch_add(1);
-            f.end(2);
-        }
-        frame_request_exit(1);
-        run_without_waiting(f, 10s);
-    });
+    const int code = frame_run_headless(
+        [] {
+            const statement_frame f;
+            f.end(1);
+            for (int32_t round = 0; round < 5; ++round) {
+                input_one_key();
+                const int64_t lag = static_cast<int64_t>(ticks_now()) - ticks_in_memory();
+                worst_lag = std::max(worst_lag.load(), lag);
+                keys_taken.fetch_add(1);
+                f.end(2);
+            }
+            frame_request_exit(1);
+            run_without_waiting(f, 10s);
+        },
+        no_window);
     player.join();
 
     EXPECT_EQ(code, 0);

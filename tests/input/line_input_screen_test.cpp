@@ -169,14 +169,16 @@ TEST_F(LineInputScreen, input_statement_ends_the_program_when_it_is_stopped_whil
         ASSERT_TRUE(wait_for([] { return screen.display_page->cursor_show == 1; }));
         frame_request_exit(1);  // the window's close button
     });
-    const int code = frame_run_headless([] {
-        static float SCR = 0.0f;
-        const statement_frame f;
-        input_statement(vxs_new_txt(""), 0, {&SCR});
-        f.end(23);
-        ran_past_the_input = true;
-        f.end(24);
-    });
+    const int code = frame_run_headless(
+        [] {
+            static float SCR = 0.0f;
+            const statement_frame f;
+            input_statement(vxs_new_txt(""), 0, {&SCR});
+            f.end(23);
+            ran_past_the_input = true;
+            f.end(24);
+        },
+        no_window);
     closer.join();
 
     EXPECT_EQ(code, 0);

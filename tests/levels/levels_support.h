@@ -7,15 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "levels/level_file.h"
+#include "tests/support/scratch_directory.h"
 
 namespace levels_test {
 
@@ -117,16 +118,12 @@ inline png_picture read_png(const std::filesystem::path& path) {
 class SampleFiles : public ::testing::Test {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/korel-levels-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        const std::filesystem::path tool =
-            std::filesystem::path(KOREL_EDITOR_PATH).parent_path() / "tools" / "make-samples";
-        const std::string command =
-            quoted(tool.string()) + " " + quoted(dir.string()) + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "the sample-data tool is missing";
+        scratch_ = std::make_unique<test_support::scratch_directory>("korel-levels");
+        ASSERT_TRUE(scratch_->made());
+        dir = scratch_->path();
+        ASSERT_TRUE(test_support::write_samples(dir)) << "the sample-data tool is missing";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { scratch_.reset(); }
 
     tool_run tool(const std::vector<std::string>& args, const std::string& before = "",
                   const std::string& input = "") const {
@@ -134,6 +131,7 @@ class SampleFiles : public ::testing::Test {
     }
     std::filesystem::path at(const std::string& name) const { return dir / name; }
 
+    std::unique_ptr<test_support::scratch_directory> scratch_;
     std::filesystem::path dir;
 };
 

@@ -10,15 +10,14 @@
 // that the change is converted at once (A counts the answers shown).
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "runtime/frame/frame.h"
-#include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
+#include "runtime/window/window_internal.h"
 #include "tests/programs/present_pages.h"
 
 namespace {
@@ -28,11 +27,7 @@ bool answer_presents = false;
 uint64_t answered = 0;
 
 void show_counts() {
-    window_cached_values cached;
-    {
-        const std::lock_guard lock(window_queue.mutex);
-        cached = window_queue.cached;
-    }
+    const host_window_values cached = host_in_use().window_values();
     sub__title("presents " + std::to_string(window_presents.load()) + " beats " +
                std::to_string(display_requests.frame.load()) + " bands " +
                std::to_string(window_band_presents.load()) + " at " + std::to_string(cached.x) +

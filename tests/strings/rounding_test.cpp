@@ -1,8 +1,9 @@
 // Conversion of floating values to integers and the program body's floating-point set-up.
+#include "runtime/strings/rounding.h"
+
 #include <cfenv>
 #include <cstdint>
 
-#include "runtime/strings/strings.h"
 #include "tests/support/runtime_fixture.h"
 
 TEST(Rounding, a_single_rounds_to_the_nearest_integer_with_ties_to_even) {

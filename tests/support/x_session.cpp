@@ -92,9 +92,9 @@ int ignore_x_error(Display*, XErrorEvent*) {
     return 0;
 }
 
-// The first viewable window below `parent` (to `depth` levels) whose title passes `matches`.
-template <typename Matches>
-Window search_windows(Display* display, Window parent, const Matches& matches, int depth) {
+// The first viewable window below `parent` (to `depth` levels) that `matches`.
+Window search_windows(Display* display, Window parent, const std::function<bool(Window)>& matches,
+                      int depth) {
     Window root = 0;
     Window up = 0;
     Window* children = nullptr;
@@ -106,7 +106,7 @@ Window search_windows(Display* display, Window parent, const Matches& matches, i
     for (unsigned int i = 0; i < count && found == None; ++i) {
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && matches(window_title(display, children[i]))) {
+            attributes.map_state == IsViewable && matches(children[i])) {
             found = children[i];
         } else if (depth > 0) {
             found = search_windows(display, children[i], matches, depth - 1);
@@ -210,7 +210,7 @@ std::optional<int> launched_program::wait_for_exit(std::chrono::milliseconds tim
     if (exit_code_.has_value() || !started()) {
         return exit_code_;
     }
-    wait_until(
+    test_support::wait_for(
         [this] {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -229,31 +229,27 @@ std::string launched_program::current_directory() const {
     return failed ? std::string() : target.string();
 }
 
-Window find_window(Display* display, const std::string& title, std::chrono::milliseconds timeout) {
+Window find_window_where(Display* display, const std::function<bool(Window)>& matches,
+                         std::chrono::milliseconds timeout, int depth) {
     Window found = None;
-    wait_until(
+    test_support::wait_for(
         [&] {
-            found = search_windows(
-                display, DefaultRootWindow(display),
-                [&](const std::string& name) { return name == title; }, 1);
+            found = search_windows(display, DefaultRootWindow(display), matches, depth);
             return found != None;
         },
         timeout);
     return found;
 }
 
+Window find_window(Display* display, const std::string& title, std::chrono::milliseconds timeout) {
+    return find_window_where(
+        display, [&](Window w) { return window_title(display, w) == title; }, timeout);
+}
+
 Window find_window_titled(Display* display, const std::string& prefix,
                           std::chrono::milliseconds timeout) {
-    Window found = None;
-    wait_until(
-        [&] {
-            found = search_windows(
-                display, DefaultRootWindow(display),
-                [&](const std::string& name) { return name.rfind(prefix, 0) == 0; }, 1);
-            return found != None;
-        },
-        timeout);
-    return found;
+    return find_window_where(
+        display, [&](Window w) { return window_title(display, w).rfind(prefix, 0) == 0; }, timeout);
 }
 
 bool window_exists(Display* display, Window window) {
@@ -271,12 +267,39 @@ std::string window_title(Display* display, Window window) {
     return title;
 }
 
+std::string window_utf8_title(Display* display, Window window) {
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return title;
+}
+
 window_size size_of(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) {
         return {};
     }
     return {attributes.width, attributes.height};
+}
+
+position position_of(Display* display, Window window) {
+    Window child = None;
+    position p;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &p.x, &p.y, &child);
+    return p;
 }
 
 std::vector<uint32_t> read_pixels(Display* display, Window window) {
@@ -303,14 +326,10 @@ std::vector<uint32_t> read_pixels(Display* display, Window window) {
 void move_window(Display* display, Window window, int x, int y) {
     XMoveWindow(display, window, x, y);
     XSync(display, False);
-    wait_until(
+    test_support::wait_for(
         [&] {
-            Window child = None;
-            int root_x = 0;
-            int root_y = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &root_x,
-                                  &root_y, &child);
-            return root_x == x && root_y == y;
+            const position at = position_of(display, window);
+            return at.x == x && at.y == y;
         },
         2s);
 }

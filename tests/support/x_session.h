@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ class launched_program {
     std::optional<int> exit_code_;
 };
 
+// The first viewable window, at most `depth` levels below the top-level ones, for which `matches`
+// holds, once there is one (None after `timeout`). A window manager puts its frames between
+// the root and the programs' windows: a depth of 1 finds those below such a frame.
+Window find_window_where(Display* display, const std::function<bool(Window)>& matches,
+                         std::chrono::milliseconds timeout, int depth = 1);
 // The top-level window whose title is `title`, once it is mapped (None after `timeout`).
 Window find_window(Display* display, const std::string& title,
                    std::chrono::milliseconds timeout = 5s);
@@ -81,12 +87,20 @@ Window find_window_titled(Display* display, const std::string& prefix,
 // Whether the window still exists on the server.
 bool window_exists(Display* display, Window window);
 std::string window_title(Display* display, Window window);
+// The title as a window manager shows it (UTF-8, which the plain title cannot always carry).
+std::string window_utf8_title(Display* display, Window window);
 
 struct window_size {
     int width = 0;
     int height = 0;
 };
 window_size size_of(Display* display, Window window);
+struct position {
+    int x = 0;
+    int y = 0;
+};
+// Where the window's top-left pixel is on the screen.
+position position_of(Display* display, Window window);
 
 // The window's pixels as 0xRRGGBB, row by row, top row first. The server reads only a window
 // that lies wholly on the screen: a window placed partly off it (a program's window starts at
@@ -107,11 +121,5 @@ void press_key(Display* display, KeySym key);
 void release_key(Display* display, KeySym key);
 // Moves the pointer to x, y of the screen through XTest, as a user's mouse would.
 void move_pointer(Display* display, int x, int y);
-
-// Polls `condition` until it holds or `timeout` passes.
-template <typename Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
-    return test_support::wait_for(condition, timeout);
-}
 
 }  // namespace x_session

@@ -1,11 +1,10 @@
 // What the window tests of the real editor share: a copy of the editor beside the sample data in
-// a directory of its own, started on a private 1280x800 server, and the checks of what its window
+// a directory of its own, started on the test's 1280x800 server, and the checks of what its window
 // shows (the start screen, a level at four times) and of its error boxes.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,12 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 #include "tests/editor/level_files.h"
-#include "tests/support/x_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/window_test.h"
 
 namespace window_test {
 
@@ -26,66 +25,47 @@ using namespace std::chrono_literals;
 using editor_test::bytes;
 using editor_test::read_file;
 using x_session::launched_program;
-using x_session::xvfb_server;
 
 inline const std::filesystem::path editor_build = KOREL_EDITOR_PATH;
 
-// A copy of the editor with the sample data in a directory of its own, started on a private
-// 1280x800 server from another current directory (it changes to its own).
-class EditorWindow : public ::testing::Test {
+// A copy of the editor with the sample data in a directory of its own, started from another
+// current directory (it changes to its own).
+class EditorWindow : public x_session::WindowTest {
    protected:
     void SetUp() override {
         runtime_init();  // the colour tables and fonts the expected pixels come from
-        ASSERT_TRUE(server_.started());
-        char pattern[] = "/tmp/korel-window-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+        scratch_ = std::make_unique<test_support::scratch_directory>("korel-window");
+        ASSERT_TRUE(scratch_->made());
+        directory_ = scratch_->path();
         std::filesystem::copy_file(editor_build, directory_ / "korel-editor");
-        const std::filesystem::path tool = editor_build.parent_path() / "tools" / "make-samples";
-        const std::string command =
-            "'" + tool.string() + "' '" + directory_.string() + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "the sample-data tool is missing";
+        ASSERT_TRUE(test_support::write_samples(directory_)) << "the sample-data tool is missing";
     }
     void TearDown() override {
-        editor_.reset();
-        std::filesystem::remove_all(directory_);
+        WindowTest::TearDown();
+        scratch_.reset();
     }
 
-    Display* x() const { return server_.connection(); }
     std::filesystem::path file(const char* name) const { return directory_ / name; }
+    launched_program& editor() const { return program(); }
 
     // Starts the editor (its standard error into `error_file` when given) and waits for its
     // window, moved onto the screen and given the focus.
     void start(const std::string& error_file = "") {
-        editor_ = std::make_unique<launched_program>((directory_ / "korel-editor").string(),
-                                                     std::vector<std::string>{},
-                                                     server_.display_name(), "/", error_file);
-        ASSERT_TRUE(editor_->started());
-        window_ = x_session::find_window(x(), "Untitled", 10s);
-        ASSERT_NE(window_, None);
-        x_session::move_window(x(), window_, 0, 0);
-        x_session::focus_window(x(), window_);
+        start_program({.path = (directory_ / "korel-editor").string(),
+                       .directory = "/",
+                       .error_file = error_file});
     }
 
-    // Waits until the window has `width` x `height` pixels for which `ready` holds.
-    template <typename Ready>
-    bool shows(int width, int height, Ready ready) {
-        return x_session::wait_until(
-            [&] {
-                const x_session::window_size size = x_session::size_of(x(), window_);
-                if (size.width != width || size.height != height) {
-                    return false;
-                }
-                const std::vector<uint32_t> pixels = x_session::read_pixels(x(), window_);
-                return pixels.size() == static_cast<size_t>(width) * height && ready(pixels);
-            },
-            10s);
+    // Whether the window comes to show the start screen.
+    bool start_screen_up() {
+        return shows(640, 400,
+                     [](const std::vector<uint32_t>& p) { return start_screen_shown(p); });
     }
 
     // Types the mode and Enter and waits until level 1 fills the screen at four times.
     bool choose_mode_7() {
-        if (!shows(640, 400,
-                   [](const std::vector<uint32_t>& p) { return start_screen_shown(p); })) {
+        if (!start_screen_up()) {
             return false;
         }
         tap(XK_7);
@@ -97,13 +77,13 @@ class EditorWindow : public ::testing::Test {
         });
     }
 
-    // Starts the editor without its 16-colour tile sheet and types mode 7 at the start screen:
-    // the load of the sheet is about to fail with "File not found" (53).
-    bool choose_mode_7_without_its_tile_sheet() {
+    // Starts the editor without its 16-colour tile sheet (its standard error into `error_file`
+    // when given) and types mode 7 at the start screen: the load of the sheet is about to fail
+    // with "File not found" (53).
+    bool choose_mode_7_without_its_tile_sheet(const std::string& error_file = "") {
         std::filesystem::remove(file("Korel.e16"));
-        start();
-        if (!shows(640, 400,
-                   [](const std::vector<uint32_t>& p) { return start_screen_shown(p); })) {
+        start(error_file);
+        if (HasFatalFailure() || !start_screen_up()) {
             return false;
         }
         tap(XK_7);
@@ -111,37 +91,27 @@ class EditorWindow : public ::testing::Test {
         return true;
     }
 
-    void tap(KeySym key) { x_session::tap_key(x(), key); }
-
     // Taps `key` every half second until the editor has ended; its exit code.
     std::optional<int> tap_until_exit(KeySym key) {
         for (int32_t i = 0; i < 20; ++i) {
-            if (const std::optional<int> code = editor_->wait_for_exit(500ms)) {
+            if (const std::optional<int> code = editor().wait_for_exit(500ms)) {
                 return code;
             }
             tap(key);
         }
-        return editor_->wait_for_exit(0ms);
+        return editor().wait_for_exit(0ms);
     }
 
-    // Answers the error box titled "Unhandled Error #<code> ..." with `key`, pressed again every
-    // half second until the box has gone.
+    // The error box titled "Unhandled Error #<code> ...", once it is up (None after 20 s).
+    Window error_box(int32_t code) const {
+        return x_session::find_window_titled(x(), "Unhandled Error #" + std::to_string(code), 20s);
+    }
+
+    // Answers the error box titled "Unhandled Error #<code> ..." with `key`, until the box has
+    // gone.
     bool answer_box(int32_t code, KeySym key) {
-        const Window box =
-            x_session::find_window_titled(x(), "Unhandled Error #" + std::to_string(code), 20s);
-        if (box == None) {
-            return false;
-        }
-        x_session::focus_window(x(), box);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (x_session::window_exists(x(), box)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            tap(key);
-            x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 500ms);
-        }
-        return true;
+        const Window box = error_box(code);
+        return box != None && answer(box, key, [&] { return !x_session::window_exists(x(), box); });
     }
 
     // The 80x25 start screen in the 640x400 window: every cell drawn with the 8x16 font, grey on
@@ -223,10 +193,8 @@ class EditorWindow : public ::testing::Test {
         return true;
     }
 
-    xvfb_server server_{1280, 800};
+    std::unique_ptr<test_support::scratch_directory> scratch_;
     std::filesystem::path directory_;
-    std::unique_ptr<launched_program> editor_;
-    Window window_ = None;
 };
 
 }  // namespace window_test

@@ -28,9 +28,8 @@ using window_test::EditorWindow;
 
 TEST_F(EditorWindow, start_screen_shows_the_frame_the_title_and_the_prompt_in_its_window) {
     start();
-    EXPECT_TRUE(
-        shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-    EXPECT_EQ(editor_->current_directory(), std::filesystem::canonical(directory_).string());
+    EXPECT_TRUE(start_screen_up());
+    EXPECT_EQ(editor().current_directory(), std::filesystem::canonical(directory_).string());
 }
 
 TEST_F(EditorWindow, edits_on_two_levels_saved_with_f3_are_exactly_what_the_file_holds_after_f8) {
@@ -53,7 +52,7 @@ TEST_F(EditorWindow, edits_on_two_levels_saved_with_f3_are_exactly_what_the_file
     }));
     tap(XK_F3);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s));
+        test_support::wait_for([&] { return read_file(file("Korel.lev")) == expected; }, 10s));
 
     tap(XK_F8);
     // F8 leaves through the END prompt, which any key answers.
@@ -70,7 +69,7 @@ TEST_F(EditorWindow, error_box_for_a_missing_tile_sheet_ends_on_no_and_goes_on_o
     for (const answer_case& c : {answer_case{"No (Escape)", XK_Escape, false},
                                  answer_case{"Yes (Return)", XK_Return, true}}) {
         SCOPED_TRACE(c.name);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
@@ -81,7 +80,7 @@ TEST_F(EditorWindow, error_box_for_a_missing_tile_sheet_ends_on_no_and_goes_on_o
             // each block with error 5, which this time is answered No.
             ASSERT_TRUE(answer_box(5, XK_Escape));
         }
-        EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+        EXPECT_EQ(editor().wait_for_exit(5s), 0);
     }
 }
 
@@ -101,7 +100,7 @@ TEST_F(EditorWindow, close_button_ends_the_editor_without_saving) {
 
     x_session::send_close_request(x(), window_);
 
-    EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+    EXPECT_EQ(editor().wait_for_exit(5s), 0);
     EXPECT_TRUE(read_file(file("Korel.lev")) == before);
 }
 
@@ -156,7 +155,7 @@ TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_m
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(err_pipe[1], STDERR_FILENO);
-        setenv("DISPLAY", server_.display_name().c_str(), 1);
+        setenv("DISPLAY", server().display_name().c_str(), 1);
         if (fchdir(deep) == 0) {
             execl("./korel-editor", "./korel-editor", static_cast<char*>(nullptr));
         }
@@ -165,7 +164,7 @@ TEST_F(EditorWindow, an_editor_that_cannot_find_its_own_directory_stops_with_a_m
     close(err_pipe[1]);
     int status = 0;
     const bool ended =
-        x_session::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+        test_support::wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -215,15 +214,14 @@ TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_cl
     };
     for (const close_case& c : {close_case{"close button", true}, close_case{"Alt+F4", false}}) {
         SCOPED_TRACE(c.name);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
         std::filesystem::remove(file("Korel.lev"));
         ASSERT_EQ(mkfifo(file("Korel.lev").c_str(), 0644), 0);
         start();
-        ASSERT_TRUE(
-            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        ASSERT_TRUE(start_screen_up());
         tap(XK_7);
         tap(XK_Return);
         ASSERT_TRUE(answer_box(54, XK_Return));
@@ -233,7 +231,7 @@ TEST_F(EditorWindow, a_pipe_as_the_level_file_is_refused_and_the_editor_still_cl
         } else {
             x_session::tap_key(x(), XK_F4, {XK_Alt_L});
         }
-        EXPECT_EQ(editor_->wait_for_exit(5s), 0);
+        EXPECT_EQ(editor().wait_for_exit(5s), 0);
         struct stat st = {};
         ASSERT_EQ(lstat(file("Korel.lev").c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -252,7 +250,7 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
     x_session::tap_key(x(), XK_Return, {XK_Alt_L});
     x_session::tap_key(x(), XK_Return, {XK_Alt_L});
     const bytes sheet = read_file(file("Korel.e16"));
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
             const x_session::window_size size = x_session::size_of(x(), window_);
             return size.width == 320 && size.height == 200;
@@ -264,7 +262,7 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
     bytes expected = before;
     editor_test::set_level_value(expected, 1, 2, 2, 2);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
+        test_support::wait_for([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
         << "F3 with the pointer off the window";
 
     // The pointer crosses the window between the keys.
@@ -286,7 +284,7 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
     tap(XK_F3);
     editor_test::set_level_value(expected, 2, 2, 2, 3);
     EXPECT_TRUE(
-        x_session::wait_until([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
+        test_support::wait_for([&] { return read_file(file("Korel.lev")) == expected; }, 10s))
         << "F1, c and F3 with the pointer crossing the window";
 }
 
@@ -295,16 +293,16 @@ TEST_F(EditorWindow, keys_work_with_the_pointer_outside_the_window_and_crossing_
 TEST_F(EditorWindow, a_signal_that_ends_the_editor_ends_its_error_box_too) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
         ASSERT_TRUE(choose_mode_7_without_its_tile_sheet());
-        const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+        const Window box = error_box(53);
         ASSERT_NE(box, None);
-        ::kill(editor_->pid(), signal);
-        EXPECT_EQ(editor_->wait_for_exit(5s), 128 + signal);
-        EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 5s))
+        ::kill(editor().pid(), signal);
+        EXPECT_EQ(editor().wait_for_exit(5s), 128 + signal);
+        EXPECT_TRUE(test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 5s))
             << "the box outlived the editor";
     }
 }

@@ -1,5 +1,5 @@
-// The message box with the real dialog programs on a private X server, answered with key presses,
-// and the fall-back to standard error when no box can be shown.
+// The window backend's message box with the real dialog programs on a private X server, answered
+// with key presses, and the fall-back to standard error when no box can be shown.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -10,25 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "runtime/base/message_box.h"
 #include "runtime/frame/frame.h"
 #include "runtime/window/window_internal.h"
-#include "tests/support/x_session.h"
-
-// The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
-// so they come last.
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-// clang-format on
-
-extern char** environ;
+#include "tests/support/scratch_directory.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
@@ -64,59 +50,25 @@ class scoped_env {
     std::string old_;
 };
 
-// A private X server of the suite's own (it picks a free display itself), ended with the suite.
-class PrivateDisplay : public ::testing::Test {
+// The message box shown on the test's server.
+class PrivateDisplay : public x_session::WindowTest {
    protected:
-    static void SetUpTestSuite() {
-        server_ = new x_session::xvfb_server();
-        if (server_->started()) {
-            display_ = server_->connection();
-            display_name_ = server_->display_name();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        display_ = nullptr;
-    }
-    void SetUp() override {
-        if (display_ == nullptr) {
-            GTEST_SKIP() << "no X server could be started";
-        }
-        message_box_set_test_handler(nullptr);
-        message_box_install(message_box_show);
-    }
-
-    // Shows the box on the private display, presses `key` once its window is up (again every
-    // half second, until the dialog has taken it) and returns the answer.
-    static int32_t answer_box(const char* title, const char* buttons, KeySym key) {
-        scoped_env display("DISPLAY", display_name_.c_str());
+    // Shows the box on the server, presses `key` once its window is up (again every half
+    // second, until the dialog has taken it) and returns the answer.
+    int32_t answer_box(const char* title, const char* buttons, KeySym key) {
+        scoped_env display("DISPLAY", server().display_name().c_str());
         auto answer = std::async(std::launch::async, [=] {
-            return gui_alert("Line: 44 (in main module)\nFile not found\nContinue?", title,
-                             buttons);
+            return message_box_show("Line: 44 (in main module)\nFile not found\nContinue?", title,
+                                    buttons);
         });
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        const Window window = x_session::find_window(display_, title, 20s);
-        // With no window manager the keys go where the input focus is, so give it to the box.
-        if (window != 0) {
-            XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
-        }
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        while (answer.wait_for(500ms) != std::future_status::ready &&
-               std::chrono::steady_clock::now() < deadline) {
-            XTestFakeKeyEvent(display_, code, True, 0);
-            XTestFakeKeyEvent(display_, code, False, 0);
-            XFlush(display_);
-        }
-        if (answer.wait_for(0s) != std::future_status::ready) {
+        const Window window = x_session::find_window(x(), title, 20s);
+        const bool answered = WindowTest::answer(
+            window, key, [&] { return answer.wait_for(0s) == std::future_status::ready; });
+        if (!answered) {
             ADD_FAILURE() << "the box titled " << title << " was not answered";
         }
         return answer.get();
     }
-
-    static inline Display* display_ = nullptr;
-    static inline x_session::xvfb_server* server_ = nullptr;
-    static inline std::string display_name_;
 };
 
 }  // namespace
@@ -140,27 +92,22 @@ TEST_F(PrivateDisplay, the_dialog_program_answers_with_the_key_pressed) {
 
 // Without zenity on the search path the box comes from xmessage, with the same answers.
 TEST_F(PrivateDisplay, falls_back_to_xmessage_without_zenity) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("korel-box-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_symlink("/usr/bin/xmessage", dir / "xmessage");
-    {
-        scoped_env path("PATH", dir.c_str());
-        EXPECT_EQ(answer_box("Unhandled Error #62 - korel", "yesno", XK_Return), 1);
-        EXPECT_EQ(answer_box("Critical Error #2", "ok", XK_Return), 1);
-    }
-    std::filesystem::remove_all(dir);
+    const test_support::scratch_directory dir("korel-box");
+    ASSERT_TRUE(dir.made());
+    std::filesystem::create_symlink("/usr/bin/xmessage", dir.path() / "xmessage");
+    scoped_env path("PATH", dir.path().c_str());
+    EXPECT_EQ(answer_box("Unhandled Error #62 - korel", "yesno", XK_Return), 1);
+    EXPECT_EQ(answer_box("Critical Error #2", "ok", XK_Return), 1);
 }
 
 // With no display to show a box on, the text goes to standard error and the program goes on.
 TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
-    message_box_set_test_handler(nullptr);
-    message_box_install(message_box_show);
     for (const char* display : {static_cast<const char*>(nullptr), "", ":65001"}) {
         scoped_env env("DISPLAY", display);
         ::testing::internal::CaptureStderr();
-        const int32_t answer = gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
-                                         "Unhandled Error #53 - korel", "yesno");
+        const int32_t answer =
+            message_box_show("Line: 44 (in main module)\nFile not found\nContinue?",
+                             "Unhandled Error #53 - korel", "yesno");
         const std::string written = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, 1);
         EXPECT_EQ(written,
@@ -174,8 +121,6 @@ TEST(MessageBox, writes_to_standard_error_and_answers_yes_without_a_display) {
 TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_code_1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto box_lost = [] {
-        message_box_set_test_handler(nullptr);
-        message_box_install(message_box_show);
         window_watch_display_connections();
         // Kept to the end of the process: the thread that ends the server may still hold it.
         auto* server = new x_session::xvfb_server();
@@ -199,12 +144,12 @@ TEST(MessageBox, display_lost_while_the_box_is_up_ends_the_process_with_exit_cod
                 }
                 return false;
             };
-            x_session::wait_until(dialog_started, 10s);
+            test_support::wait_for(dialog_started, 10s);
             std::this_thread::sleep_for(300ms);
             server->end_now(SIGTERM);
         }).detach();
-        gui_alert("Line: 44 (in main module)\nFile not found\nContinue?",
-                  "Unhandled Error #53 - korel-editor", "yesno");
+        message_box_show("Line: 44 (in main module)\nFile not found\nContinue?",
+                         "Unhandled Error #53 - korel-editor", "yesno");
     };
     EXPECT_EXIT(box_lost(), ::testing::ExitedWithCode(1), ": lost the connection to the display\n");
 }

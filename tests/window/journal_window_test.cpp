@@ -45,7 +45,7 @@ class JournalWindow : public EditorWindow {
         for (const KeySym key : {XK_a, XK_6, XK_b, XK_F1, XK_c}) {
             tap(key);
         }
-        return x_session::wait_until([&] { return journal_lines() == 4; }, 10s);
+        return test_support::wait_for([&] { return journal_lines() == 4; }, 10s);
     }
 
     // The levels that `korel-levels recover` makes of Korel.lev and its journal.
@@ -75,11 +75,11 @@ TEST_F(JournalWindow, every_way_of_ending_leaves_a_journal_that_recovers_the_edi
         {"close button", [this] { x_session::send_close_request(x(), window_); }, 0},
         {"Alt+F4", [this] { x_session::tap_key(x(), XK_F4, {XK_Alt_L}); }, 0},
         {"Break", [this] { x_session::tap_key(x(), XK_Pause, {XK_Control_L}); }, 0},
-        {"killed", [this] { ::kill(editor_->pid(), SIGKILL); }, 128 + SIGKILL},
+        {"killed", [this] { ::kill(editor().pid(), SIGKILL); }, 128 + SIGKILL},
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
-        if (editor_ != nullptr) {
+        if (program_ != nullptr) {
             TearDown();
             SetUp();
         }
@@ -98,21 +98,21 @@ TEST_F(JournalWindow, a_lost_display_leaves_the_journal_and_f3_ends_the_one_befo
     start();
     ASSERT_TRUE(choose_mode_7());
     tap(XK_a);
-    ASSERT_TRUE(x_session::wait_until([&] { return journal_lines() == 2; }, 10s));
+    ASSERT_TRUE(test_support::wait_for([&] { return journal_lines() == 2; }, 10s));
     tap(XK_F3);
     bytes saved = start_levels;
     editor_test::set_level_value(saved, 1, 2, 2, 1);
-    ASSERT_TRUE(x_session::wait_until([&] { return read_file(file("Korel.lev")) == saved; }, 10s));
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for([&] { return read_file(file("Korel.lev")) == saved; }, 10s));
+    ASSERT_TRUE(test_support::wait_for(
         [&] { return !std::filesystem::exists(file("Korel.lev.unsaved")); }, 10s));
     for (const KeySym key : {XK_6, XK_b, XK_F1, XK_c}) {
         tap(key);
     }
-    ASSERT_TRUE(x_session::wait_until([&] { return journal_lines() == 3; }, 10s))
+    ASSERT_TRUE(test_support::wait_for([&] { return journal_lines() == 3; }, 10s))
         << "only the two edits after F3";
 
-    server_.end_now(SIGKILL);
-    EXPECT_EQ(editor_->wait_for_exit(5s), 1);
+    server().end_now(SIGKILL);
+    EXPECT_EQ(editor().wait_for_exit(5s), 1);
     EXPECT_TRUE(read_file(file("Korel.lev")) == saved);
     EXPECT_TRUE(recovered() == edited);
 }

@@ -10,45 +10,32 @@
 
 #include <gtest/gtest.h>
 
-// After the test framework, whose names the X headers would shadow with macros.
-#include <X11/keysym.h>
-#include <unistd.h>
-
-#include "tests/support/x_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using x_session::launched_program;
-using x_session::xvfb_server;
 
 const std::string probe_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/keyboard_probe";
 
-// The probe on a server of its own, its window focused (no window manager gives it the focus),
-// and the lines it has written so far.
-class KeyboardWindow : public ::testing::Test {
+// The probe on the test's server, and the lines it has written so far.
+class KeyboardWindow : public x_session::WindowTest {
    protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.started());
-        output_ = std::filesystem::temp_directory_path() /
-                  ("keyboard_probe_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
-        std::filesystem::remove(output_);
-        probe_ = std::make_unique<launched_program>(probe_path, std::vector{output_.string()},
-                                                    server_.display_name());
-        window_ = x_session::find_window(x(), "Keyboard probe");
-        ASSERT_NE(window_, None);
-        XSetInputFocus(x(), window_, RevertToParent, CurrentTime);
-        XSync(x(), False);
+        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+        scratch_ = std::make_unique<test_support::scratch_directory>("korel-keys");
+        ASSERT_TRUE(scratch_->made());
+        output_ = scratch_->path() / "keys.txt";
+        ASSERT_NO_FATAL_FAILURE(start_program(
+            {.path = probe_path, .arguments = {output_.string()}, .title = "Keyboard probe"}));
         // The program is in its key loop once it beats.
-        ASSERT_TRUE(x_session::wait_until([&] { return beats() > 0; }, 5s));
+        ASSERT_TRUE(test_support::wait_for([&] { return beats() > 0; }, 5s));
     }
     void TearDown() override {
-        probe_.reset();
-        std::filesystem::remove(output_);
+        WindowTest::TearDown();
+        scratch_.reset();
     }
-
-    Display* x() const { return server_.connection(); }
 
     std::vector<std::string> lines() const {
         std::ifstream in(output_);
@@ -70,18 +57,12 @@ class KeyboardWindow : public ::testing::Test {
     size_t beats() const { return lines_starting("beat").size(); }
     // Waits until the probe has read `count` keys and gives their lines.
     std::vector<std::string> keys_read(size_t count) const {
-        x_session::wait_until([&] { return lines_starting("key").size() >= count; }, 5s);
+        test_support::wait_for([&] { return lines_starting("key").size() >= count; }, 5s);
         return lines_starting("key");
     }
 
-    void tap(KeySym key, const std::vector<KeySym>& modifiers = {}) {
-        x_session::tap_key(x(), key, modifiers);
-    }
-
-    xvfb_server server_;
+    std::unique_ptr<test_support::scratch_directory> scratch_;
     std::filesystem::path output_;
-    std::unique_ptr<launched_program> probe_;
-    Window window_ = None;
 };
 
 bool num_lock_on(Display* x) {
@@ -134,12 +115,12 @@ TEST_F(KeyboardWindow, keypad_digit_is_a_digit_with_num_lock_and_an_arrow_withou
     if (num_lock_on(x())) {
         tap(XK_Num_Lock);
     }
-    ASSERT_TRUE(x_session::wait_until([&] { return !num_lock_on(x()); }, 2s));
+    ASSERT_TRUE(test_support::wait_for([&] { return !num_lock_on(x()); }, 2s));
     tap(XK_KP_8);
     EXPECT_EQ(keys_read(1), std::vector<std::string>({"key 0 72"}));
 
     tap(XK_Num_Lock);
-    ASSERT_TRUE(x_session::wait_until([&] { return num_lock_on(x()); }, 2s));
+    ASSERT_TRUE(test_support::wait_for([&] { return num_lock_on(x()); }, 2s));
     tap(XK_KP_8);
     tap(XK_KP_2);
     EXPECT_EQ(keys_read(3), std::vector<std::string>({"key 0 72", "key 56", "key 50"}));
@@ -153,7 +134,7 @@ TEST_F(KeyboardWindow, pause_holds_the_program_until_a_key_that_is_not_delivered
     EXPECT_EQ(beats(), held_at);
 
     tap(XK_x);
-    EXPECT_TRUE(x_session::wait_until([&] { return beats() > held_at; }, 2s));
+    EXPECT_TRUE(test_support::wait_for([&] { return beats() > held_at; }, 2s));
     tap(XK_y);
     EXPECT_EQ(keys_read(1), std::vector<std::string>({"key 121"}));
 }
@@ -163,18 +144,18 @@ TEST_F(KeyboardWindow, alt_f4_ends_the_program_with_exit_code_0) {
     for (const std::vector<KeySym>& modifiers :
          {std::vector<KeySym>{XK_Alt_L}, std::vector<KeySym>{XK_Shift_L, XK_Alt_L}}) {
         SCOPED_TRACE(XKeysymToString(modifiers.front()));
-        if (probe_->wait_for_exit(0ms)) {
+        if (program().wait_for_exit(0ms)) {
             TearDown();
             SetUp();
         }
         tap(XK_F4, modifiers);
-        EXPECT_EQ(probe_->wait_for_exit(5s), 0);
+        EXPECT_EQ(program().wait_for_exit(5s), 0);
     }
 }
 
 TEST_F(KeyboardWindow, break_ends_the_program_with_exit_code_0) {
     tap(XK_Pause, {XK_Control_L});
-    EXPECT_EQ(probe_->wait_for_exit(5s), 0);
+    EXPECT_EQ(program().wait_for_exit(5s), 0);
 }
 
 TEST_F(KeyboardWindow, alt_enter_steps_through_the_full_screen_settings) {
@@ -182,7 +163,7 @@ TEST_F(KeyboardWindow, alt_enter_steps_through_the_full_screen_settings) {
                                             "fullscreen 2 1"};
     for (size_t i = 0; i < steps.size(); ++i) {
         tap(XK_Return, {XK_Alt_L});
-        x_session::wait_until([&] { return lines_starting("fullscreen").size() > i; }, 5s);
+        test_support::wait_for([&] { return lines_starting("fullscreen").size() > i; }, 5s);
     }
     EXPECT_EQ(lines_starting("fullscreen"), steps);
     EXPECT_TRUE(lines_starting("key").empty());
@@ -296,6 +277,6 @@ TEST_F(KeyboardWindow, keys_reach_the_program_wherever_the_pointer_is) {
     tap(XK_Return, {XK_Alt_L});
     EXPECT_EQ(keys_read(4),
               std::vector<std::string>({"key 0 60", "key 0 72", "key 0 30", "key 0 75"}));
-    EXPECT_TRUE(x_session::wait_until([&] { return !lines_starting("fullscreen").empty(); }, 5s))
+    EXPECT_TRUE(test_support::wait_for([&] { return !lines_starting("fullscreen").empty(); }, 5s))
         << "Alt+Enter with the pointer outside";
 }

@@ -116,8 +116,7 @@ class LostDisplay : public window_test::EditorWindow,
         if (t.when == moment::window_mapped) {
             return;
         }
-        ASSERT_TRUE(
-            shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
+        ASSERT_TRUE(start_screen_up());
         Window box = None;
         switch (t.when) {
             case moment::window_mapped:
@@ -133,7 +132,7 @@ class LostDisplay : public window_test::EditorWindow,
             case moment::error_box:
                 tap(XK_7);
                 tap(XK_Return);
-                box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+                box = error_box(53);
                 ASSERT_NE(box, None);
                 x_session::focus_window(x(), box);  // for the key that answers it
                 break;
@@ -163,11 +162,11 @@ TEST_P(LostDisplay, ends_the_editor_at_once_with_exit_code_1_and_leaves_the_leve
                            t.alt ? std::vector<KeySym>{XK_Alt_L} : std::vector<KeySym>{});
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(t.delay_ms));
-    ASSERT_TRUE(editor_->running());
+    ASSERT_TRUE(editor().running());
 
-    server_.end_now(t.signal);
+    server().end_now(t.signal);
 
-    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    EXPECT_EQ(editor().wait_for_exit(2s), 1);
     EXPECT_TRUE(read_file(file("Korel.lev")) == before);
     EXPECT_EQ(lost_lines_in(error_file()), 1u);
 }
@@ -183,21 +182,16 @@ INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay, ::testing::ValuesIn(tries),
 using LostConnection = window_test::EditorWindow;
 
 TEST_F(LostConnection, window_connection_killed_under_the_error_box_ends_the_editor_and_its_box) {
-    std::filesystem::remove(file("Korel.e16"));
     const std::filesystem::path error_file = file("stderr.txt");
-    ASSERT_NO_FATAL_FAILURE(start(error_file.string()));
-    ASSERT_TRUE(
-        shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-    tap(XK_7);
-    tap(XK_Return);
-    const Window box = x_session::find_window_titled(x(), "Unhandled Error #53", 20s);
+    ASSERT_TRUE(choose_mode_7_without_its_tile_sheet(error_file.string()));
+    const Window box = error_box(53);
     ASSERT_NE(box, None);
 
     XKillClient(x(), window_);
     XSync(x(), False);
 
-    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
-    EXPECT_TRUE(x_session::wait_until([&] { return !x_session::window_exists(x(), box); }, 2s));
+    EXPECT_EQ(editor().wait_for_exit(2s), 1);
+    EXPECT_TRUE(test_support::wait_for([&] { return !x_session::window_exists(x(), box); }, 2s));
     EXPECT_EQ(lost_lines_in(error_file), 1u);
 }
 
@@ -244,9 +238,8 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
     while (write(held, block.data(), block.size()) > 0) {
     }
     start(fifo.string());
-    ASSERT_TRUE(
-        shows(640, 400, [](const std::vector<uint32_t>& p) { return start_screen_shown(p); }));
-    server_.end_now(SIGKILL);
-    EXPECT_EQ(editor_->wait_for_exit(2s), 1);
+    ASSERT_TRUE(start_screen_up());
+    server().end_now(SIGKILL);
+    EXPECT_EQ(editor().wait_for_exit(2s), 1);
     close(held);
 }

@@ -14,13 +14,11 @@
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 #include "tests/programs/present_pages.h"
-#include "tests/support/x_session.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using x_session::launched_program;
-using x_session::xvfb_server;
 
 const std::string present_count_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/present_count";
 
@@ -35,13 +33,12 @@ struct counts {
     uint64_t refreshes = 0;  // reads of the cached values from the window system
 };
 
-counts counts_of(Display* x, Window window) {
+counts counts_of(const std::string& title) {
     counts c;
     unsigned long long presents = 0, beats = 0, bands = 0, refreshes = 0;
     int at_x = 0, at_y = 0;
-    if (std::sscanf(x_session::window_title(x, window).c_str(),
-                    "presents %llu beats %llu bands %llu at %d,%d refreshes %llu", &presents,
-                    &beats, &bands, &at_x, &at_y, &refreshes) == 6) {
+    if (std::sscanf(title.c_str(), "presents %llu beats %llu bands %llu at %d,%d refreshes %llu",
+                    &presents, &beats, &bands, &at_x, &at_y, &refreshes) == 6) {
         c.presents = presents;
         c.beats = beats;
         c.bands = bands;
@@ -52,43 +49,35 @@ counts counts_of(Display* x, Window window) {
     return c;
 }
 
-// The program's window, moved wholly onto the screen (it opens at -1, -1) and given the
-// keyboard, once its swaps have stopped changing for half a second (a blinking text screen never
-// stops: it is taken after two seconds).
-Window settled_window(Display* x) {
-    const Window window = x_session::find_window_titled(x, "presents ");
-    if (window == None) {
-        return None;
-    }
-    x_session::move_window(x, window, 0, 0);
-    x_session::focus_window(x, window);
-    uint64_t last = counts_of(x, window).presents;
-    const auto give_up = std::chrono::steady_clock::now() + 2s;
-    for (auto quiet_since = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - quiet_since < 500ms &&
-         std::chrono::steady_clock::now() < give_up;) {
-        std::this_thread::sleep_for(20ms);
-        const uint64_t now = counts_of(x, window).presents;
-        if (now != last) {
-            last = now;
-            quiet_since = std::chrono::steady_clock::now();
+// The test program on the test's server, its window settled: once its swaps have stopped
+// changing for half a second (a blinking text screen never stops: it is taken after two seconds).
+class PresentOnChange : public x_session::WindowTest {
+   protected:
+    void start_settled(const std::vector<std::string>& arguments) {
+        ASSERT_NO_FATAL_FAILURE(start_program({.path = present_count_path,
+                                               .arguments = arguments,
+                                               .title = "presents ",
+                                               .title_prefix = true}));
+        uint64_t last = counts_now().presents;
+        const auto give_up = std::chrono::steady_clock::now() + 2s;
+        for (auto quiet_since = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - quiet_since < 500ms &&
+             std::chrono::steady_clock::now() < give_up;) {
+            std::this_thread::sleep_for(20ms);
+            const uint64_t now = counts_now().presents;
+            if (now != last) {
+                last = now;
+                quiet_since = std::chrono::steady_clock::now();
+            }
         }
     }
-    return window;
-}
 
-// The test program under an X server of its own, with its window settled (None when the server
-// or the program did not come up).
-struct present_count_window {
-    explicit present_count_window(const std::vector<std::string>& arguments)
-        : program(present_count_path, arguments, server.display_name()),
-          x(server.connection()),
-          window(server.started() ? settled_window(x) : None) {}
-
-    const xvfb_server server;
-    launched_program program;
-    Display* const x;
-    const Window window;
+    counts counts_now() const { return counts_of(title()); }
+    // A window of the test's own over the program's, at 0,0 of the screen.
+    Window covering_window(unsigned width, unsigned height) const {
+        return XCreateSimpleWindow(x(), DefaultRootWindow(x()), 0, 0, width, height, 0,
+                                   WhitePixel(x(), 0), WhitePixel(x(), 0));
+    }
 };
 
 // Whether the 320x200 window shows the SCREEN 7 page of the program pixel for pixel.
@@ -145,101 +134,84 @@ std::vector<std::vector<uint32_t>> blinking_text_frames() {
 
 }  // namespace
 
-TEST(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_exactly_once) {
+TEST_F(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_exactly_once) {
     runtime_init();
-    const present_count_window shown({});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+    ASSERT_NO_FATAL_FAILURE(start_settled({}));
 
-    const counts before = counts_of(x, window);
+    const counts before = counts_now();
     std::this_thread::sleep_for(2s);
-    const counts idle = counts_of(x, window);
+    const counts idle = counts_now();
     // The beat went on converting all the while; it found nothing new.
     EXPECT_GE(idle.beats, before.beats + 40);
     EXPECT_EQ(idle.presents, before.presents);
 
-    x_session::tap_key(x, XK_a);
-    ASSERT_TRUE(
-        x_session::wait_until([&] { return counts_of(x, window).presents > idle.presents; }, 2s));
+    tap(XK_a);
+    ASSERT_TRUE(test_support::wait_for([&] { return counts_now().presents > idle.presents; }, 2s));
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(counts_of(x, window).presents, idle.presents + 1);
+    EXPECT_EQ(counts_now().presents, idle.presents + 1);
 }
 
-// The window's position and frame are asked of the server only after an event that can change
-// them: an idle window costs no round trips, and a moved one has its new place at once.
 // The 60-a-second ceiling holds a stream back, not the one frame that follows a present: a page
 // changed right after the cursor's blink was presented (as a key's answer comes) is shown at
 // once, not when 1/60 s has passed since the blink.
-TEST(PresentOnChange, a_frame_right_after_a_present_is_shown_without_waiting_for_the_ceiling) {
-    const present_count_window shown({"answer"});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+TEST_F(PresentOnChange, a_frame_right_after_a_present_is_shown_without_waiting_for_the_ceiling) {
+    ASSERT_NO_FATAL_FAILURE(start_settled({"answer"}));
     const auto held_and_answered = [&](unsigned long long& held, unsigned long long& answered) {
-        const std::string title = x_session::window_title(x, window);
-        const size_t at = title.find(" held ");
+        const std::string said = title();
+        const size_t at = said.find(" held ");
         return at != std::string::npos &&
-               std::sscanf(title.c_str() + at, " held %llu answered %llu", &held, &answered) == 2;
+               std::sscanf(said.c_str() + at, " held %llu answered %llu", &held, &answered) == 2;
     };
     unsigned long long held = 0, answered = 0;
     ASSERT_TRUE(held_and_answered(held, answered));
     const unsigned long long held_before = held, answered_before = answered;
-    ASSERT_TRUE(x_session::wait_until(
+    ASSERT_TRUE(test_support::wait_for(
         [&] { return held_and_answered(held, answered) && answered >= answered_before + 6; }, 10s));
     EXPECT_EQ(held, held_before);
 }
 
-TEST(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_never_while_idle) {
-    const present_count_window shown({});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+// The window's position and frame are asked of the server only after an event that can change
+// them: an idle window costs no round trips, and a moved one has its new place at once.
+TEST_F(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_never_while_idle) {
+    ASSERT_NO_FATAL_FAILURE(start_settled({}));
     const auto cached_at = [&](int32_t at_x, int32_t at_y) {
-        return x_session::wait_until(
+        return test_support::wait_for(
             [&] {
-                const counts c = counts_of(x, window);
+                const counts c = counts_now();
                 return c.x == at_x && c.y == at_y;
             },
             2s);
     };
     ASSERT_TRUE(cached_at(0, 0));
 
-    const counts before = counts_of(x, window);
+    const counts before = counts_now();
     std::this_thread::sleep_for(2s);
     // The title changed 50 times a second all the while; the window stayed where it was.
-    EXPECT_EQ(counts_of(x, window).refreshes, before.refreshes);
+    EXPECT_EQ(counts_now().refreshes, before.refreshes);
 
-    x_session::move_window(x, window, 120, 90);
-    ASSERT_TRUE(cached_at(120, 90)) << x_session::window_title(x, window);
-    EXPECT_GT(counts_of(x, window).refreshes, before.refreshes);
+    x_session::move_window(x(), window_, 120, 90);
+    ASSERT_TRUE(cached_at(120, 90)) << title();
+    EXPECT_GT(counts_now().refreshes, before.refreshes);
 }
 
-TEST(PresentOnChange, text_cursor_blink_is_one_present_every_8_beats) {
-    const present_count_window shown({"text"});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+TEST_F(PresentOnChange, text_cursor_blink_is_one_present_every_8_beats) {
+    ASSERT_NO_FATAL_FAILURE(start_settled({"text"}));
 
     // Four blink cycles of 16 beats: the phase changes 8 times, each change one frame.
-    const counts start = counts_of(x, window);
-    ASSERT_TRUE(
-        x_session::wait_until([&] { return counts_of(x, window).beats >= start.beats + 64; }, 5s));
-    const counts end = counts_of(x, window);
+    const counts start = counts_now();
+    ASSERT_TRUE(test_support::wait_for([&] { return counts_now().beats >= start.beats + 64; }, 5s));
+    const counts end = counts_now();
     const double per_64_beats = static_cast<double>(end.presents - start.presents) * 64.0 /
                                 static_cast<double>(end.beats - start.beats);
     EXPECT_GE(per_64_beats, 7.0);
     EXPECT_LE(per_64_beats, 9.0);
 }
 
-TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_of_the_frames) {
+TEST_F(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_of_the_frames) {
     const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
     ASSERT_EQ(frames.size(), 4u);
     ASSERT_NE(frames[0], frames[1]);  // the cursor shows in one phase only
-    const present_count_window shown({"text"});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+    ASSERT_NO_FATAL_FAILURE(start_settled({"text"}));
 
     // Over several blinks, before and after a key, the window shows one of the frames whole at
     // every look: a band drawn alone leaves no row of an older frame behind.
@@ -248,7 +220,7 @@ TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_o
         bool both_phases[2] = {false, false};
         const auto until = std::chrono::steady_clock::now() + 1500ms;
         while (std::chrono::steady_clock::now() < until) {
-            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            const std::vector<uint32_t> pixels = window_pixels();
             const bool on = pixels == frames[first];
             const bool off = pixels == frames[first + 1];
             EXPECT_TRUE(on || off) << "look " << looks;
@@ -262,24 +234,24 @@ TEST(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel_o
         EXPECT_TRUE(both_phases[0] && both_phases[1]);
     };
     every_look_is_a_frame(0);
-    const counts before_key = counts_of(x, window);
-    x_session::tap_key(x, XK_a);
-    ASSERT_TRUE(x_session::wait_until(
+    const counts before_key = counts_now();
+    tap(XK_a);
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
-            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            const std::vector<uint32_t> pixels = window_pixels();
             return pixels == frames[2] || pixels == frames[3];
         },
         2s));
     every_look_is_a_frame(2);
     // The blink was shown by band; the window system here offers the copy of a part.
-    EXPECT_GT(counts_of(x, window).bands, before_key.bands);
+    EXPECT_GT(counts_now().bands, before_key.bands);
 }
 
 // Full screen scales the 640x400 text frame to the 1280x800 screen. Stretched without smoothing,
 // each frame pixel is a square of four: a look is the frame scaled exactly. Smoothed, each screen
 // row blends two frame rows, so a band reaches past the rows that changed; a whole draw (the
 // window uncovered) and the bands must then give the same two images.
-TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_pixel) {
+TEST_F(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_pixel) {
     const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
     ASSERT_EQ(frames.size(), 4u);
     const auto doubled = [](const std::vector<uint32_t>& frame) {
@@ -293,55 +265,51 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
     };
     const std::vector<uint32_t> shown_on = doubled(frames[0]);
     const std::vector<uint32_t> shown_off = doubled(frames[1]);
-    const present_count_window shown({"text"});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+    ASSERT_NO_FATAL_FAILURE(start_settled({"text"}));
 
-    x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched, not smoothed
-    ASSERT_TRUE(x_session::wait_until(
+    tap(XK_Return, {XK_Alt_L});  // stretched, not smoothed
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
-            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            const std::vector<uint32_t> pixels = window_pixels();
             return pixels == shown_on || pixels == shown_off;
         },
         5s));
-    const counts stretched = counts_of(x, window);
+    const counts stretched = counts_now();
     bool both_phases[2] = {false, false};
     for (const auto until = std::chrono::steady_clock::now() + 1500ms;
          std::chrono::steady_clock::now() < until;) {
-        const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+        const std::vector<uint32_t> pixels = window_pixels();
         const bool on = pixels == shown_on;
         ASSERT_TRUE(on || pixels == shown_off);
         both_phases[on ? 0 : 1] = true;
         std::this_thread::sleep_for(40ms);
     }
     EXPECT_TRUE(both_phases[0] && both_phases[1]);
-    EXPECT_GT(counts_of(x, window).bands, stretched.bands);
+    EXPECT_GT(counts_now().bands, stretched.bands);
 
-    x_session::tap_key(x, XK_Return, {XK_Alt_L});  // stretched and smoothed
-    ASSERT_TRUE(x_session::wait_until(
+    tap(XK_Return, {XK_Alt_L});  // stretched and smoothed
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
-            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            const std::vector<uint32_t> pixels = window_pixels();
             return pixels.size() == shown_on.size() && pixels != shown_on && pixels != shown_off;
         },
         5s));
     // A key changes a cell to its edges; what is drawn from then on must agree with whole draws.
     // (The full block's cell is column 59 of row 2: its middle is at 951, 80 of the screen.)
     const size_t block_middle = 80u * 1280u + 951u;
-    const uint32_t block_before = x_session::read_pixels(x, window).at(block_middle);
-    x_session::tap_key(x, XK_a);
-    ASSERT_TRUE(x_session::wait_until(
+    const uint32_t block_before = window_pixels().at(block_middle);
+    tap(XK_a);
+    ASSERT_TRUE(test_support::wait_for(
         [&] {
-            const std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+            const std::vector<uint32_t> pixels = window_pixels();
             return pixels.size() > block_middle && pixels[block_middle] != block_before;
         },
         2s));
-    const counts smoothed = counts_of(x, window);
-    const Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1280, 800, 0,
-                                             WhitePixel(x, 0), WhitePixel(x, 0));
+    const counts smoothed = counts_now();
+    const Window cover = covering_window(1280, 800);
     std::vector<std::vector<uint32_t>> images;
     const auto look = [&] {
-        std::vector<uint32_t> pixels = x_session::read_pixels(x, window);
+        std::vector<uint32_t> pixels = window_pixels();
         if (std::find(images.begin(), images.end(), pixels) == images.end()) {
             images.push_back(std::move(pixels));
         }
@@ -350,90 +318,73 @@ TEST(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_p
         look();
         std::this_thread::sleep_for(std::chrono::milliseconds(70 + 23 * round));
         look();
-        XMapRaised(x, cover);  // the uncovered window is drawn whole
-        XSync(x, False);
+        XMapRaised(x(), cover);  // the uncovered window is drawn whole
+        XSync(x(), False);
         std::this_thread::sleep_for(20ms);
-        XUnmapWindow(x, cover);
-        XSync(x, False);
+        XUnmapWindow(x(), cover);
+        XSync(x(), False);
         std::this_thread::sleep_for(40ms);
         look();
     }
-    XDestroyWindow(x, cover);
+    XDestroyWindow(x(), cover);
     EXPECT_EQ(images.size(), 2u);
-    EXPECT_GT(counts_of(x, window).bands, smoothed.bands);
+    EXPECT_GT(counts_now().bands, smoothed.bands);
 }
 
-TEST(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
+TEST_F(PresentOnChange, covered_and_uncovered_window_shows_its_frame_again) {
     runtime_init();
-    const present_count_window shown({});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
-    ASSERT_TRUE(x_session::wait_until(
-        [&] { return shows_graphics_page(x_session::read_pixels(x, window)); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(start_settled({}));
+    ASSERT_TRUE(test_support::wait_for([&] { return shows_graphics_page(window_pixels()); }, 5s));
 
-    const Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 400, 300, 0,
-                                             WhitePixel(x, 0), WhitePixel(x, 0));
-    XMapRaised(x, cover);
-    XSync(x, False);
-    const bool covered = x_session::wait_until(
-        [&] { return !shows_graphics_page(x_session::read_pixels(x, window)); }, 2s);
-    XUnmapWindow(x, cover);
-    XSync(x, False);
-    EXPECT_TRUE(x_session::wait_until(
-        [&] { return shows_graphics_page(x_session::read_pixels(x, window)); }, 2s));
+    const Window cover = covering_window(400, 300);
+    XMapRaised(x(), cover);
+    XSync(x(), False);
+    const bool covered =
+        test_support::wait_for([&] { return !shows_graphics_page(window_pixels()); }, 2s);
+    XUnmapWindow(x(), cover);
+    XSync(x(), False);
+    EXPECT_TRUE(test_support::wait_for([&] { return shows_graphics_page(window_pixels()); }, 2s));
     // The cover must have hidden the image for its return to mean anything.
     EXPECT_TRUE(covered);
-    XDestroyWindow(x, cover);
+    XDestroyWindow(x(), cover);
 }
 
-TEST(PresentOnChange, pause_holds_the_image_until_the_next_key) {
-    const present_count_window shown({"text"});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
+TEST_F(PresentOnChange, pause_holds_the_image_until_the_next_key) {
+    ASSERT_NO_FATAL_FAILURE(start_settled({"text"}));
     const auto image_changes = [&](std::chrono::milliseconds within) {
-        const std::vector<uint32_t> before = x_session::read_pixels(x, window);
-        return x_session::wait_until([&] { return x_session::read_pixels(x, window) != before; },
-                                     within);
+        const std::vector<uint32_t> before = window_pixels();
+        return test_support::wait_for([&] { return window_pixels() != before; }, within);
     };
     // The cursor blinks: the image changes every quarter of a second.
     ASSERT_TRUE(image_changes(1s));
 
-    x_session::tap_key(x, XK_Pause);
+    tap(XK_Pause);
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(image_changes(1s));
 
-    x_session::tap_key(x, XK_a);
+    tap(XK_a);
     EXPECT_TRUE(image_changes(1s));
 }
 
 // A paused window that is covered and uncovered shows the image it held again, not what the
 // cover left behind; the pause still shows nothing newer.
-TEST(PresentOnChange, covered_and_uncovered_while_paused_shows_the_held_image_again) {
-    const present_count_window shown({"text"});
-    ASSERT_NE(shown.window, None);
-    Display* x = shown.x;
-    const Window window = shown.window;
-    x_session::tap_key(x, XK_Pause);
+TEST_F(PresentOnChange, covered_and_uncovered_while_paused_shows_the_held_image_again) {
+    ASSERT_NO_FATAL_FAILURE(start_settled({"text"}));
+    tap(XK_Pause);
     std::this_thread::sleep_for(100ms);
-    const std::vector<uint32_t> held = x_session::read_pixels(x, window);
-    ASSERT_TRUE(x_session::wait_until([&] { return counts_of(x, window).beats > 0; }, 2s));
+    const std::vector<uint32_t> held = window_pixels();
+    ASSERT_TRUE(test_support::wait_for([&] { return counts_now().beats > 0; }, 2s));
 
-    const Window cover = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 400, 300, 0,
-                                             WhitePixel(x, 0), WhitePixel(x, 0));
-    XMapRaised(x, cover);
-    XSync(x, False);
-    const bool covered =
-        x_session::wait_until([&] { return x_session::read_pixels(x, window) != held; }, 2s);
-    XUnmapWindow(x, cover);
-    XSync(x, False);
-    EXPECT_TRUE(
-        x_session::wait_until([&] { return x_session::read_pixels(x, window) == held; }, 2s));
+    const Window cover = covering_window(400, 300);
+    XMapRaised(x(), cover);
+    XSync(x(), False);
+    const bool covered = test_support::wait_for([&] { return window_pixels() != held; }, 2s);
+    XUnmapWindow(x(), cover);
+    XSync(x(), False);
+    EXPECT_TRUE(test_support::wait_for([&] { return window_pixels() == held; }, 2s));
     EXPECT_TRUE(covered);
-    XDestroyWindow(x, cover);
+    XDestroyWindow(x(), cover);
 
-    x_session::tap_key(x, XK_a);
-    EXPECT_TRUE(
-        x_session::wait_until([&] { return x_session::read_pixels(x, window) != held; }, 2s));
+    tap(XK_a);
+    EXPECT_TRUE(test_support::wait_for([&] { return window_pixels() != held; }, 2s));
 }

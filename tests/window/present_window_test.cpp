@@ -10,38 +10,24 @@
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 #include "tests/programs/present_pages.h"
-#include "tests/support/x_session.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using x_session::launched_program;
-using x_session::xvfb_server;
+using PresentWindow = x_session::WindowTest;
 
 const std::string programs = KOREL_TEST_PROGRAMS_DIR;
 
-// The window's pixels once it has `width` x `height` pixels and `ready` holds for them.
-template <typename Ready>
-std::vector<uint32_t> pixels_when(Display* x, Window window, int width, int height, Ready ready) {
-    std::vector<uint32_t> pixels;
-    x_session::wait_until(
-        [&] {
-            const x_session::window_size size = x_session::size_of(x, window);
-            if (size.width != width || size.height != height) {
-                return false;
-            }
-            pixels = x_session::read_pixels(x, window);
-            return pixels.size() == static_cast<size_t>(width) * height && ready(pixels);
-        },
-        10s);
-    return pixels;
-}
-
-// The window opens at (-1, -1), partly off the screen, where it cannot be read back; with no
-// window manager running, moving it is all it takes.
-void move_on_screen(Display* x, Window window) {
-    XMoveWindow(x, window, 0, 0);
-    XSync(x, False);
+// The converter's frame of the program's text page, made here without a window.
+display_frame_view converted_text_frame() {
+    runtime_init();
+    presentation_init();
+    present_fill_text_page(*screen.display_page);
+    display();
+    bool newly = false;
+    const int32_t slot = display_frame_take(&newly);
+    return slot < 0 ? display_frame_view{} : display_frame_shown(slot);
 }
 
 // The 320x200 page's colour at a page pixel, as the window shows it.
@@ -51,26 +37,13 @@ uint32_t page_rgb(int32_t x, int32_t y) {
 
 }  // namespace
 
-TEST(PresentWindow, text_screen_appears_pixel_exact_in_the_640_by_400_window) {
-    // The converter's frame of the same page, made here without a window.
-    runtime_init();
-    presentation_init();
-    present_fill_text_page(*screen.display_page);
-    display();
-    bool newly = false;
-    const int32_t slot = display_frame_take(&newly);
-    ASSERT_GE(slot, 0);
-    const display_frame_view expected = display_frame_shown(slot);
+TEST_F(PresentWindow, text_screen_appears_pixel_exact_in_the_640_by_400_window) {
+    const display_frame_view expected = converted_text_frame();
+    ASSERT_NE(expected.pixels, nullptr);
     ASSERT_EQ(expected.width, 640);
     ASSERT_EQ(expected.height, 400);
 
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(programs + "/present_text", {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = x_session::find_window(x, "Untitled");
-    ASSERT_NE(window, None);
-    move_on_screen(x, window);
+    ASSERT_NO_FATAL_FAILURE(start_program({.path = programs + "/present_text"}));
 
     const auto matches = [&](const std::vector<uint32_t>& pixels) {
         for (size_t i = 0; i < pixels.size(); ++i) {
@@ -80,7 +53,7 @@ TEST(PresentWindow, text_screen_appears_pixel_exact_in_the_640_by_400_window) {
         }
         return true;
     };
-    const std::vector<uint32_t> pixels = pixels_when(x, window, 640, 400, matches);
+    const std::vector<uint32_t> pixels = pixels_when(640, 400, matches);
     ASSERT_EQ(pixels.size(), 640u * 400u);
     size_t differing = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -89,15 +62,9 @@ TEST(PresentWindow, text_screen_appears_pixel_exact_in_the_640_by_400_window) {
     EXPECT_EQ(differing, 0u);
 }
 
-TEST(PresentWindow, page_of_320_by_200_fills_a_1280_by_800_screen_at_exactly_four_times) {
+TEST_F(PresentWindow, page_of_320_by_200_fills_a_1280_by_800_screen_at_exactly_four_times) {
     runtime_init();
-    const xvfb_server server(1280, 800);
-    ASSERT_TRUE(server.started());
-    launched_program program(programs + "/present_graphics", {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = x_session::find_window(x, "Untitled");
-    ASSERT_NE(window, None);
-    move_on_screen(x, window);
+    ASSERT_NO_FATAL_FAILURE(start_program({.path = programs + "/present_graphics"}));
 
     // Every page pixel a 4x4 block of its colour, `second` for the page the first key brings up.
     const auto exact_page = [&](bool second) {
@@ -116,25 +83,19 @@ TEST(PresentWindow, page_of_320_by_200_fills_a_1280_by_800_screen_at_exactly_fou
             return true;
         };
     };
-    const std::vector<uint32_t> pixels = pixels_when(x, window, 1280, 800, exact_page(false));
+    const std::vector<uint32_t> pixels = pixels_when(1280, 800, exact_page(false));
     ASSERT_EQ(pixels.size(), 1280u * 800u);
     EXPECT_TRUE(exact_page(false)(pixels));
 
     // A later frame of the same size replaces the whole image, not only a part of it.
-    x_session::focus_window(x, window);
-    x_session::tap_key(x, XK_space);
-    EXPECT_TRUE(exact_page(true)(pixels_when(x, window, 1280, 800, exact_page(true))));
+    tap(XK_space);
+    EXPECT_TRUE(exact_page(true)(pixels_when(1280, 800, exact_page(true))));
 }
 
-TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) {
+TEST_F(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) {
     runtime_init();
-    const xvfb_server server(1920, 1080);
-    ASSERT_TRUE(server.started());
-    launched_program program(programs + "/present_graphics", {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = x_session::find_window(x, "Untitled");
-    ASSERT_NE(window, None);
-    move_on_screen(x, window);
+    ASSERT_NO_FATAL_FAILURE(use_screen(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(start_program({.path = programs + "/present_graphics"}));
 
     // Each page pixel is a 5.4-pixel block from column 96 on; its centre shows its colour.
     const auto centres = [&](const std::vector<uint32_t>& pixels) {
@@ -149,7 +110,7 @@ TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) 
         }
         return true;
     };
-    const std::vector<uint32_t> pixels = pixels_when(x, window, 1920, 1080, centres);
+    const std::vector<uint32_t> pixels = pixels_when(1920, 1080, centres);
     ASSERT_EQ(pixels.size(), 1920u * 1080u);
     EXPECT_TRUE(centres(pixels));
     size_t bar_pixels_not_black = 0;
@@ -164,15 +125,9 @@ TEST(PresentWindow, page_of_320_by_200_on_1920_by_1080_has_96_pixel_black_bars) 
     EXPECT_EQ(pixels[static_cast<size_t>(8) * 1920 + 96], page_rgb(0, 1));
 }
 
-TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_frame) {
-    runtime_init();
-    presentation_init();
-    present_fill_text_page(*screen.display_page);
-    display();
-    bool newly = false;
-    const int32_t slot = display_frame_take(&newly);
-    ASSERT_GE(slot, 0);
-    const display_frame_view expected = display_frame_shown(slot);
+TEST_F(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_frame) {
+    const display_frame_view expected = converted_text_frame();
+    ASSERT_NE(expected.pixels, nullptr);
     const auto shows_the_frame = [&](const std::vector<uint32_t>& pixels) {
         for (size_t i = 0; i < pixels.size(); ++i) {
             if (pixels[i] != (expected.pixels[i] & 0xFFFFFF)) {
@@ -182,27 +137,20 @@ TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_fram
         return pixels.size() == 640u * 400u;
     };
 
-    const xvfb_server server;
-    ASSERT_TRUE(server.started());
-    launched_program program(programs + "/present_text", {}, server.display_name());
-    Display* x = server.connection();
-    const Window window = x_session::find_window(x, "Untitled");
-    ASSERT_NE(window, None);
-    move_on_screen(x, window);
-    ASSERT_TRUE(x_session::wait_until(
-        [&] { return x_session::read_pixels(x, window).size() == 640u * 400u; }, 5s));
+    ASSERT_NO_FATAL_FAILURE(start_program({.path = programs + "/present_text"}));
+    ASSERT_TRUE(test_support::wait_for([&] { return window_pixels().size() == 640u * 400u; }, 5s));
 
-    XResizeWindow(x, window, 800, 600);
-    XFlush(x);
-    bool left = x_session::wait_until(
+    XResizeWindow(x(), window_, 800, 600);
+    XFlush(x());
+    bool left = test_support::wait_for(
         [&] {
-            const x_session::window_size size = x_session::size_of(x, window);
+            const x_session::window_size size = x_session::size_of(x(), window_);
             return size.width != 640 || size.height != 400;
         },
         2s);
-    const bool back = x_session::wait_until(
+    const bool back = test_support::wait_for(
         [&] {
-            const x_session::window_size size = x_session::size_of(x, window);
+            const x_session::window_size size = x_session::size_of(x(), window_);
             return size.width == 640 && size.height == 400;
         },
         5s);
@@ -210,5 +158,5 @@ TEST(PresentWindow, window_resized_by_hand_while_windowed_snaps_back_to_the_fram
     // The resize must have reached the window at all for the snap-back to mean anything.
     EXPECT_TRUE(left || back);
     // The page has not changed since: the window draws its frame again for the new size alone.
-    EXPECT_TRUE(shows_the_frame(pixels_when(x, window, 640, 400, shows_the_frame)));
+    EXPECT_TRUE(shows_the_frame(pixels_when(640, 400, shows_the_frame)));
 }

@@ -1,6 +1,7 @@
 // A tile drawn in a paint program and brought back with korel-levels import-tiles: the real
 // editor, started on the new sheet, draws the new tile wherever the level uses it.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

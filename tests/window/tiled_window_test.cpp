@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/levels/levels_support.h"
-#include "tests/support/x_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/window_test.h"
 
 // The X11 headers define macros (None, Bool, Status) that clash with the test framework's names,
 // so they come last.
@@ -26,6 +27,7 @@ namespace {
 
 using namespace levels_test;
 using namespace x_session;
+using test_support::wait_for;
 namespace fs = std::filesystem;
 
 constexpr int screen_width = 1920;
@@ -35,70 +37,18 @@ constexpr int map_zoom = 3;
 constexpr int tileset_zoom = 2;
 constexpr int cell = 16 * map_zoom;
 
-// A window's title as the window manager shows it (UTF-8; Tiled's titles hold a dash that the
-// old title property cannot carry).
-std::string utf8_title(Display* display, Window window) {
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        title.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return title;
-}
-
 // The client window (below the window manager's frames) whose title holds `part`.
 Window find_client(Display* display, const std::string& part, std::chrono::milliseconds timeout) {
-    Window found = None;
-    const auto search = [&](const auto& self, Window parent, int depth) -> void {
-        Window root = None, up = None, *children = nullptr;
-        unsigned int count = 0;
-        if (found != None || XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
-            return;
-        }
-        for (unsigned int i = 0; i < count && found == None; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable &&
-                utf8_title(display, children[i]).find(part) != std::string::npos) {
-                found = children[i];
-            } else if (depth > 0) {
-                self(self, children[i], depth - 1);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    };
-    wait_until(
-        [&] {
-            search(search, DefaultRootWindow(display), 2);
-            return found != None;
-        },
-        timeout);
-    return found;
+    return find_window_where(
+        display,
+        [&](Window w) { return window_utf8_title(display, w).find(part) != std::string::npos; },
+        timeout, 2);
 }
 
 struct point {
     int x = 0;
     int y = 0;
 };
-
-point origin_of(Display* display, Window window) {
-    Window child = None;
-    point p;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &p.x, &p.y, &child);
-    return p;
-}
 
 // A click as a hand makes it: the pointer comes to rest, the button goes down and up a moment
 // later (a press and release in the same instant can reach Tiled as a drag).
@@ -164,12 +114,50 @@ class screen_image {
 
 using level_cells = std::array<std::array<int32_t, 17>, 13>;  // [row][column], 1-based
 
-class TiledWindow : public SampleFiles {
+// The sample files in a directory of the test's own, with a home for Tiled and the window
+// manager, and the manager running on the test's server.
+class TiledWindow : public WindowTest {
    protected:
+    TiledWindow() : WindowTest(screen_width, screen_height) {}
+
     void SetUp() override {
-        SampleFiles::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+        ASSERT_TRUE(scratch_.made());
+        ASSERT_TRUE(test_support::write_samples(scratch_.path()))
+            << "the sample-data tool is missing";
         fs::create_directories(at("home"));
         fs::permissions(at("home"), fs::perms::owner_all);
+        manager_ = std::make_unique<launched_program>(
+            "env", std::vector<std::string>{"HOME=" + at("home").string(), "openbox"},
+            server().display_name(), "", at("openbox.log").string());
+        ASSERT_TRUE(wait_for([&] { return window_manager_running(); }, 10s))
+            << read_text(at("openbox.log"));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        manager_.reset();
+    }
+
+    std::filesystem::path at(const std::string& name) const { return scratch_.path() / name; }
+    tool_run tool(const std::vector<std::string>& args) const {
+        return run_tool(scratch_.path(), args);
+    }
+
+    // Whether a window manager has announced itself on the root window.
+    bool window_manager_running() const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found =
+            XGetWindowProperty(x(), DefaultRootWindow(x()),
+                               XInternAtom(x(), "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            count == 1;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
     }
 
     std::vector<std::string> tiled_environment() const {
@@ -236,6 +224,9 @@ class TiledWindow : public SampleFiles {
         }
         return std::nullopt;
     }
+
+    const test_support::scratch_directory scratch_{"korel-tiled-window"};
+    std::unique_ptr<launched_program> manager_;
 };
 
 // Fills the 4-connected region of equal cells around (column, row) with `value`, as Tiled's
@@ -270,33 +261,10 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
     const tile_sheet tiles{read_png(at("project/korel-tiles.png"))};
     ASSERT_EQ(tiles.sheet.width, 16 * 16);
 
-    xvfb_server server(screen_width, screen_height);
-    ASSERT_TRUE(server.started());
-    Display* display = server.connection();
-    launched_program manager("env", {"HOME=" + at("home").string(), "openbox"},
-                             server.display_name(), "", at("openbox.log").string());
-    ASSERT_TRUE(wait_until(
-        [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool found =
-                XGetWindowProperty(display, DefaultRootWindow(display),
-                                   XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                                   False, XA_WINDOW, &type, &format, &count, &after,
-                                   &data) == Success &&
-                count == 1;
-            if (data != nullptr) {
-                XFree(data);
-            }
-            return found;
-        },
-        10s))
-        << read_text(at("openbox.log"));
+    Display* display = x();
     std::vector<std::string> arguments = tiled_environment();
     arguments.insert(arguments.end(), {"tiled", "korel.tiled-project"});
-    launched_program tiled("env", arguments, server.display_name(), at("project").string(),
+    launched_program tiled("env", arguments, server().display_name(), at("project").string(),
                            at("tiled.log").string());
 
     // The project opens; its window is maximized as a designer would.
@@ -314,11 +282,11 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &maximize);
-    ASSERT_TRUE(wait_until([&] { return size_of(display, main).width > screen_width - 100; }, 10s));
+    ASSERT_TRUE(wait_for([&] { return size_of(display, main).width > screen_width - 100; }, 10s));
 
     // A map opened from the project list: the folder's row clicked, the map's name typed
     // (the list finds it), Enter.
-    const point window = origin_of(display, main);
+    const position window = position_of(display, main);
     click_at(display, {window.x + 57, window.y + 53});
     type_text(display, "level-03.tmx");
     tap_key(display, XK_Return);
@@ -327,7 +295,7 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
     // The map shows at the session's zoom, and the tileset view beside it.
     park_pointer(display);
     std::optional<point> map;
-    ASSERT_TRUE(wait_until(
+    ASSERT_TRUE(wait_for(
         [&] {
             const screen_image screen(display);
             map = screen.ready() ? find_map(screen, tiles, cells) : std::nullopt;
@@ -348,7 +316,7 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
     // Waits until the screen shows the cells as `cells` says; names the cells that differ.
     const auto shown = [&]() -> ::testing::AssertionResult {
         park_pointer(display);
-        if (wait_until(
+        if (wait_for(
                 [&] {
                     const screen_image screen(display);
                     return screen.ready() && map_shows(screen, tiles, cells, *map);
@@ -389,21 +357,21 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
     // Ctrl+S writes the map where export put it.
     const std::string exported = read_text(at("project/level-03.tmx"));
     tap_key(display, XK_s, {XK_Control_L});
-    ASSERT_TRUE(wait_until([&] { return read_text(at("project/level-03.tmx")) != exported; }, 10s));
+    ASSERT_TRUE(wait_for([&] { return read_text(at("project/level-03.tmx")) != exported; }, 10s));
     const level_cells saved_as_xml = cells;
 
     // Save As, "JSON map files": the file name follows the type chosen.
     tap_key(display, XK_s, {XK_Control_L, XK_Alt_L});
     const Window dialog = find_client(display, "Save File As", 10s);
     ASSERT_NE(dialog, None);
-    const point d = origin_of(display, dialog);
+    const position d = position_of(display, dialog);
     const window_size ds = size_of(display, dialog);
     click_at(display, {d.x + 315, d.y + ds.height - 24});
     tap_key(display, XK_Down);
     tap_key(display, XK_Return);
     click_at(display, {d.x + ds.width - 51, d.y + ds.height - 55});
     ASSERT_NE(find_client(display, "level-03.tmj", 10s), None);
-    ASSERT_TRUE(wait_until([&] { return fs::exists(at("project/level-03.tmj")); }, 10s));
+    ASSERT_TRUE(wait_for([&] { return fs::exists(at("project/level-03.tmj")); }, 10s));
 
     // One more cell (K), and Ctrl+S now saves the JSON map.
     const std::string json = read_text(at("project/level-03.tmj"));
@@ -414,7 +382,7 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
     cells[3][12] = 11;
     ASSERT_TRUE(shown());
     tap_key(display, XK_s, {XK_Control_L});
-    ASSERT_TRUE(wait_until([&] { return read_text(at("project/level-03.tmj")) != json; }, 10s));
+    ASSERT_TRUE(wait_for([&] { return read_text(at("project/level-03.tmj")) != json; }, 10s));
 
     // The import sees both maps and takes the newer; every other cell is as it was.
     tool_run r = tool({"import-tiled", "project", "-o", "back.lev"});
