@@ -127,9 +127,13 @@ void frame_event_check(uint32_t line) {
     }
 }
 
+std::atomic<bool>& key_wait_mark::state() const {
+    return kind_ == box_answer ? frame.program_waiting_for_answer : frame.program_waiting_for_key;
+}
+
 void key_wait_mark::begin() {
     begun_ = true;
-    frame.program_waiting_for_key.store(true);
+    state().store(true);
     main_loop_wake.signal();
 }
 
@@ -138,7 +142,7 @@ void key_wait_mark::end() {
         return;
     }
     begun_ = false;
-    frame.program_waiting_for_key.store(false);
+    state().store(false);
     if (wait_hooks.key_wait_ended != nullptr) {
         wait_hooks.key_wait_ended();
     }

@@ -28,10 +28,13 @@ struct frame_state {
     uint32_t error_included_line = 0;
     std::string error_included_file;
 
-    // Set while the program thread waits for a key (`key_wait_mark`). A wait ends before it takes
-    // its key from the buffer, so while this is set and the buffer is empty, every key typed has
-    // been dealt with.
+    // Set while the program thread waits for a key from the keyboard (`key_wait_mark`: INPUT$,
+    // INPUT, END's prompt, a pause). A wait ends before it takes its key from the buffer, so while
+    // this is set and the buffer is empty, every key typed has been dealt with.
     std::atomic<bool> program_waiting_for_key{false};
+    // Set while the program thread waits for the answer to the error box: it draws nothing
+    // meanwhile, as in a key wait, but the keys typed into the window wait in the buffer.
+    std::atomic<bool> program_waiting_for_answer{false};
 };
 
 extern frame_state frame;
@@ -119,13 +122,15 @@ void frame_event_check(uint32_t line);
 // Parks the program thread once the shutdown has begun; never returns.
 [[noreturn]] void frame_park();
 
-// A key wait of the program thread (INPUT$, the INPUT statement, END's prompt, the error box).
-// As it begins, the main loop converts the page at once instead of at its next beat. While it
-// lasts the program draws nothing, so the main loop sleeps through the beats that would show
-// nothing new. As it ends, the main loop takes up its beat again at once. Ends when destroyed.
+// A key wait of the program thread (INPUT$, the INPUT statement, END's prompt, a pause), or its
+// wait for the error box's answer. As it begins, the main loop converts the page at once instead
+// of at its next beat. While it lasts the program draws nothing, so the main loop sleeps through
+// the beats that would show nothing new. As it ends, the main loop takes up its beat again at
+// once. Ends when destroyed.
 class key_wait_mark {
    public:
-    key_wait_mark() = default;
+    enum kind { keyboard, box_answer };
+    explicit key_wait_mark(kind k = keyboard) : kind_(k) {}
     ~key_wait_mark() { end(); }
     key_wait_mark(const key_wait_mark&) = delete;
     key_wait_mark& operator=(const key_wait_mark&) = delete;
@@ -138,8 +143,16 @@ class key_wait_mark {
     bool begun() const { return begun_; }
 
    private:
+    std::atomic<bool>& state() const;
+
+    const kind kind_;
     bool begun_ = false;
 };
+
+// Whether the program thread is in a key wait or waits for the error box's answer.
+inline bool program_waits() {
+    return frame.program_waiting_for_key.load() || frame.program_waiting_for_answer.load();
+}
 
 // A close request (bit 0) or Break (bit 1) for the main loop, which acts on it at once even
 // while it sleeps through a key wait.

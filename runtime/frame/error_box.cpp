@@ -42,7 +42,7 @@ void fix_error() {
         process_exit_now(1);
     }
     // The window shows the page as the failing statement left it while the box waits.
-    key_wait_mark waiting;
+    key_wait_mark waiting(key_wait_mark::box_answer);
     waiting.begin();
     if (critical) {
         gui_alert(body.c_str(), title.c_str(), "ok");

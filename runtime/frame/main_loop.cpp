@@ -75,8 +75,8 @@ bool main_loop_called() {
 // frame (mode 10). Nor does anybody look at the BIOS tick count or the retrace flags meanwhile,
 // and the lock keys are followed again once the wait ends.
 bool may_sleep_through_beats() {
-    return frame.program_waiting_for_key.load() && host_in_use().takes_beat_frames() &&
-           frame.autodisplay.load() != -1 && !main_loop_called() && !display_follows_the_clock();
+    return program_waits() && host_in_use().takes_beat_frames() && frame.autodisplay.load() != -1 &&
+           !main_loop_called() && !display_follows_the_clock();
 }
 
 // The longest sleep through beats, when no beat would show anything: about 18 hours, after which
@@ -114,7 +114,7 @@ int32_t passes_to_sleep_through(int32_t pass_toggle) {
 void nap_until(pass_clock::time_point deadline, bool through_beats) {
     const bool blink_shows = through_beats && display_blink_shows();
     while (main_loop_wake.wait_until(deadline)) {
-        if (frame.program_waiting_for_key.load() && frame.autodisplay.load() == 1) {
+        if (program_waits() && frame.autodisplay.load() == 1) {
             display();
         }
         if (through_beats && (!may_sleep_through_beats() || display_blink_shows() != blink_shows)) {

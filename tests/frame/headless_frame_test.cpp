@@ -275,3 +275,35 @@ TEST_F(HeadlessFrame, without_lock_states_from_the_host_the_keyboard_keeps_its_o
     });
     EXPECT_EQ(code, 0);
 }
+
+namespace {
+
+// A host that notes what the program thread said it waited for while its box was asked.
+class box_state_host final : public runtime_host {
+   public:
+    int32_t message_box(const char*, const char*, const char*) override {
+        waiting_for_key = frame.program_waiting_for_key.load();
+        waiting_for_answer = frame.program_waiting_for_answer.load();
+        return 1;
+    }
+    std::atomic<bool> waiting_for_key{true};
+    std::atomic<bool> waiting_for_answer{false};
+};
+
+}  // namespace
+
+// The keys typed while the error box is up wait in the buffer, so its wait is not a key wait:
+// a test that waits for the program to have dealt with every key must not stop there.
+TEST_F(HeadlessFrame, the_error_box_waits_for_its_answer_not_for_a_key) {
+    box_state_host asked;
+    const int code = frame_run_headless(
+        [] {
+            const statement_frame f;
+            error(53);
+            f.end(44);
+        },
+        asked);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(asked.waiting_for_key.load());
+    EXPECT_TRUE(asked.waiting_for_answer.load());
+}
