@@ -16,13 +16,7 @@ namespace editor_test {
 struct box_log {
     stub_host host;
 
-    std::vector<std::string> taken() const {
-        std::vector<std::string> messages;
-        for (const stub_host::box& b : host.boxes()) {
-            messages.push_back(b.message);
-        }
-        return messages;
-    }
+    std::vector<std::string> taken() const { return host.box_messages(); }
 };
 
 inline box_log boxes;

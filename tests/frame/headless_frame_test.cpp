@@ -20,14 +20,6 @@ using namespace std::chrono_literals;
 // The host of every run: boxes recorded and answered, the exit code and titles kept.
 stub_host host;
 
-std::vector<std::string> box_messages() {
-    std::vector<std::string> messages;
-    for (const stub_host::box& b : host.boxes()) {
-        messages.push_back(b.message);
-    }
-    return messages;
-}
-
 // A fresh runtime and a host that answers boxes without a dialog.
 class HeadlessFrame : public RuntimeTest {
    protected:
@@ -102,11 +94,12 @@ TEST_F(HeadlessFrame, shows_each_pending_error_with_the_line_of_its_statement) {
     });
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(box_messages(), (std::vector<std::string>{
-                                  "Line: 10 (in main module)\nIllegal function call\nContinue?",
-                                  "Line: 20 (in main module)\nFile not found\nContinue?",
-                                  "Line: 30 (in main module)\nDisk full\nContinue?",
-                              }));
+    EXPECT_EQ(host.box_messages(),
+              (std::vector<std::string>{
+                  "Line: 10 (in main module)\nIllegal function call\nContinue?",
+                  "Line: 20 (in main module)\nFile not found\nContinue?",
+                  "Line: 30 (in main module)\nDisk full\nContinue?",
+              }));
     EXPECT_EQ(frame.new_error, 0);  // every Yes cleared its error
 }
 
@@ -145,7 +138,7 @@ TEST_F(HeadlessFrame, close_request_while_the_body_waits_ends_it_within_two_main
     EXPECT_EQ(code, 0);
     EXPECT_LE(frame_private.main_loop_passes.load() - passes_at_request.load(), 2u);
     EXPECT_EQ(frame_private.exit_ok.load(), 3);
-    EXPECT_TRUE(box_messages().empty());
+    EXPECT_TRUE(host.box_messages().empty());
 }
 
 TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_released) {
@@ -198,8 +191,9 @@ TEST_F(HeadlessFrame, return_without_a_call_raises_error_3_and_then_end_follows)
     });
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(box_messages(), std::vector<std::string>{
-                                  "Line: 60 (in main module)\nRETURN without GOSUB\nContinue?"});
+    EXPECT_EQ(
+        host.box_messages(),
+        std::vector<std::string>{"Line: 60 (in main module)\nRETURN without GOSUB\nContinue?"});
     EXPECT_EQ(frame.close_program.load(), 1);  // END closed the program
     EXPECT_FALSE(body_went_on);
 }

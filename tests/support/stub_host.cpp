@@ -13,6 +13,15 @@ std::vector<stub_host::box> stub_host::boxes() const {
     return boxes_;
 }
 
+std::vector<std::string> stub_host::box_messages() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> messages;
+    for (const box& b : boxes_) {
+        messages.push_back(b.message);
+    }
+    return messages;
+}
+
 std::vector<std::string> stub_host::titles() const {
     const std::lock_guard lock(mutex_);
     return titles_;

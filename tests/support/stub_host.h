@@ -32,6 +32,8 @@ class stub_host final : public runtime_host {
     void tell_lock_states(std::optional<host_lock_states> states);
 
     std::vector<box> boxes() const;
+    // The texts of the boxes so far, in order.
+    std::vector<std::string> box_messages() const;
     std::vector<std::string> titles() const;
     std::optional<int32_t> exit_code() const;
     uint64_t frames_published() const { return frames_published_.load(); }
