@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include <dirent.h>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <sys/stat.h>
@@ -22,14 +23,15 @@ namespace levels {
 
 const char* const export_tiled_help =
     "Usage: korel-levels export-tiled LEVELS SPRITES [--mode 1|7] [--keep-undrawable]\n"
-    "                                 [--force] -o DIR\n"
+    "                                 [--force [--replace-edited-maps]]\n"
+    "                                 [--allow-other-files] -o DIR\n"
     "Write the levels and tiles as a Tiled project into the directory DIR (made when it\n"
     "is missing): korel-tiles.png with the tiles A..P and each other value the levels\n"
     "use, as the editor draws them in the mode of SPRITES, the tileset korel-tiles.tsx\n"
-    "over it (each tile named by its key, A..P or 17..63, and carrying it as the\n"
-    "property \"key\"), level-01.tmx ... level-60.tmx with one tile layer of 16 x 12\n"
-    "cells each, korel.tiled-project, which opens the folder, and korel.tiled-session,\n"
-    "which opens the maps zoomed in.\n"
+    "over it (each tile named by its key and, for A..P, the sample set's name, and\n"
+    "carrying its key, A..P or 17..63, as the property \"key\"), level-01.tmx ...\n"
+    "level-60.tmx with one tile layer of 16 x 12 cells each, korel.tiled-project, which\n"
+    "opens the folder, and korel.tiled-session, which opens each map at twice its size.\n"
     "The values the maps do not show (level 0, column 0 and row 0) are kept in the\n"
     "properties \"level 0\" of the tileset and \"hidden\" of each map.\n"
     "'korel-levels import-tiled DIR -o LEVELS' reads the maps back.\n"
@@ -40,13 +42,25 @@ const char* const export_tiled_help =
     "  --keep-undrawable  leave cells the editor cannot draw empty and keep their values\n"
     "                     in the map property \"undrawable\" (default: refuse them)\n"
     "  --force            replace the project's files when DIR already holds them\n"
+    "  --replace-edited-maps\n"
+    "                     with --force, replace maps that hold work saved in Tiled and\n"
+    "                     not yet imported (cells that differ from LEVELS), keeping\n"
+    "                     them in DIR.replaced-maps (.1, .2, ...) beside DIR\n"
+    "  --allow-other-files\n"
+    "                     write into a folder that holds other files and no project\n"
     "  -o, --output DIR   the directory to write\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
-    "The files are written into a new folder beside DIR and moved into place at the\n"
-    "end, each replacing what held its name (a link there is replaced, not followed);\n"
-    "when anything fails, DIR is left as it was.\n"
+    "A map that Tiled saved since the export and whose cells differ from LEVELS is\n"
+    "work not yet imported: the export names each such map with its count of\n"
+    "differing cells and writes nothing (import it first, or give\n"
+    "--replace-edited-maps).\n"
+    "\n"
+    "The files are written into a new folder beside DIR, which then takes DIR's place\n"
+    "in one step with DIR's other files in it, so that an export stopped at any moment\n"
+    "leaves the old project or the new one; a link under a project file's name is\n"
+    "replaced, not followed; when anything fails, DIR is left as it was.\n"
     "\n"
     "Exit status: 0 on success, 1 when the files cannot be exported or written (DIR is\n"
     "left as it was then), 2 for a usage error.\n";
@@ -68,10 +82,19 @@ constexpr const char* project_text =
     "    ]\n"
     "}\n";
 
-// The zoom the project's maps open at in Tiled: the 256 x 192 pixels of a level fill most of its
-// window. The tileset view shows its tiles at twice their size.
-constexpr int32_t map_zoom = 3;
+// The zoom the project's maps open at in Tiled: a level's 256 x 192 pixels at twice their size
+// fit whole beside Tiled's docks on a 1280 x 800 screen. The tileset view shows its tiles at
+// twice their size too.
+constexpr int32_t map_zoom = 2;
 constexpr int32_t tileset_zoom = 2;
+
+// The names of the sample set's tiles A..P (tools/make_samples.cpp draws them), which Tiled shows
+// as each tile's class.
+constexpr std::array<const char*, key_tiles> key_tile_names = {
+    "brick wall",  "stone block", "blue gem",         "red gem",
+    "wooden door", "key",         "the player",       "exit stairs",
+    "water",       "boulder",     "gold coin",        "monster",
+    "floor",       "bush",        "locked iron door", "spikes"};
 
 const uint8_t* sprite_slot(int32_t k) {
     return reinterpret_cast<const uint8_t*>(__ARRAY_SINGLE_SPRITES->data_start) + slot_bytes * k;
@@ -185,8 +208,11 @@ std::string tileset_text(int32_t mode, const level_array& values,
         const std::string key = key_of_value(tile_values[static_cast<size_t>(id)]);
         pugi::xml_node tile = ts.append_child("tile");
         tile.append_attribute("id") = id;
-        // Tiled shows a tile's type as its name.
-        tile.append_attribute("type") = key.c_str();
+        // Tiled shows a tile's type (its class) as its name.
+        const int32_t value = tile_values[static_cast<size_t>(id)];
+        const std::string name =
+            value <= key_tiles ? key + " " + key_tile_names[static_cast<size_t>(value - 1)] : key;
+        tile.append_attribute("type") = name.c_str();
         pugi::xml_node tile_properties = tile.append_child("properties");
         if (!drawable[static_cast<size_t>(id)]) {
             add_property(tile_properties, drawable_property, "false", "bool");
@@ -243,14 +269,13 @@ std::string map_text(int32_t level, const level_array& values, const std::vector
             }
         }
     }
-    if (!hidden.empty() || !undrawable.empty()) {
-        pugi::xml_node properties = map.append_child("properties");
-        if (!hidden.empty()) {
-            add_property(properties, hidden_property, position_lines(hidden));
-        }
-        if (!undrawable.empty()) {
-            add_property(properties, undrawable_property, position_lines(undrawable));
-        }
+    pugi::xml_node properties = map.append_child("properties");
+    add_property(properties, exported_property, level_fingerprint(values, level));
+    if (!hidden.empty()) {
+        add_property(properties, hidden_property, position_lines(hidden));
+    }
+    if (!undrawable.empty()) {
+        add_property(properties, undrawable_property, position_lines(undrawable));
     }
     pugi::xml_node tileset = map.append_child("tileset");
     tileset.append_attribute("firstgid") = 1;
@@ -280,21 +305,34 @@ std::string map_text(int32_t level, const level_array& values, const std::vector
     return document_text(doc);
 }
 
-}  // namespace
+struct export_request {
+    std::string levels_path;
+    std::string sprites_path;
+    std::string output;
+    int32_t mode = 0;
+    bool keep_undrawable = false;
+    bool force = false;
+    bool replace_edited = false;
+    bool allow_other_files = false;
+};
 
-int command_export_tiled(const arguments& args) {
+int read_request(const arguments& args, export_request& request) {
     parsed_arguments parsed;
     if (!parse_arguments("export-tiled", args,
                          {{"--mode", nullptr, true},
                           {"--output", "-o", true},
                           {"--keep-undrawable", nullptr, false},
-                          {"--force", nullptr, false}},
+                          {"--force", nullptr, false},
+                          {"--replace-edited-maps", nullptr, false},
+                          {"--allow-other-files", nullptr, false}},
                          parsed)) {
         return exit_usage;
     }
-    const std::vector<std::string>& files = parsed.operands;
-    const std::string output = parsed.value("--output").value_or("");
-    const bool keep = parsed.has("--keep-undrawable"), force = parsed.has("--force");
+    request.output = parsed.value("--output").value_or("");
+    request.keep_undrawable = parsed.has("--keep-undrawable");
+    request.force = parsed.has("--force");
+    request.replace_edited = parsed.has("--replace-edited-maps");
+    request.allow_other_files = parsed.has("--allow-other-files");
     std::optional<int32_t> mode;
     if (const std::optional<std::string> m = parsed.value("--mode")) {
         int32_t n = 0;
@@ -303,75 +341,93 @@ int command_export_tiled(const arguments& args) {
         }
         mode = n;
     }
-    if (files.size() != 2) {
+    if (parsed.operands.size() != 2) {
         return usage_error("export-tiled", "give a level file and a tile file");
     }
-    if (output.empty()) {
+    request.levels_path = parsed.operands[0];
+    request.sprites_path = parsed.operands[1];
+    if (request.output.empty()) {
         return usage_error("export-tiled", "no output directory given (-o DIR)");
     }
-    if (output == "-") {
+    if (request.output == "-") {
         return usage_error("export-tiled", "the project is a directory; -o - is not possible");
     }
+    if (request.replace_edited && !request.force) {
+        return usage_error("export-tiled", "--replace-edited-maps goes with --force");
+    }
     if (!mode) {
-        mode = mode_of_sprite_name(files[1]);
+        mode = mode_of_sprite_name(request.sprites_path);
         if (!mode) {
-            return usage_error("export-tiled", "cannot tell the mode from '" + files[1] +
+            return usage_error("export-tiled", "cannot tell the mode from '" +
+                                                   request.sprites_path +
                                                    "' (not .c04 or .e16): give --mode 1 or 7");
         }
     }
+    request.mode = *mode;
+    return exit_good;
+}
 
-    // Only whole level files, so that import-tiled gives back the same file.
-    const std::string& levels_path = files[0];
-    const image_file image = read_image_file(levels_path);
+// Only whole level files, so that import-tiled gives back the same file; the page that draws
+// the tiles opened with them.
+bool read_levels(const export_request& request, level_array& values) {
+    const std::string& path = request.levels_path;
+    const image_file image = read_image_file(path);
     if (!image.open_error.empty()) {
-        report(cannot_open(levels_path, image.open_error));
-        return exit_problem;
+        report(cannot_open(path, image.open_error));
+        return false;
     }
     if (!image.has_header || image.length != level_data_bytes ||
         image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
-        report(levels_path +
+        report(path +
                ": not a whole level file (a memory-image header and 26962 data bytes); "
                "'korel-levels check " +
-               levels_path + "' tells more");
-        return exit_problem;
+               path + "' tells more");
+        return false;
     }
     if (image.segment != 0x1260 || image.offset != 0) {
         char place[16] = {};
         std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
-        report("note: the header of " + levels_path + " names " + place +
+        report("note: the header of " + path + " names " + place +
                "; 'import-tiled' writes the editor's header (1260:0000)");
     }
-    if (const std::string problem = level_page_open(*mode, levels_path, files[1]);
+    if (const std::string problem = level_page_open(request.mode, path, request.sprites_path);
         !problem.empty()) {
         report(problem);
-        return exit_problem;
+        return false;
     }
-    const level_array values = levels_from_data(image.block.data());
+    values = levels_from_data(image.block.data());
+    return true;
+}
 
-    // The cells the editor cannot draw: refused, or kept in a property and left empty.
-    std::vector<std::vector<bool>> kept(61, std::vector<bool>(grid_cells, false));
+// The cells the editor cannot draw (by level): refused, or kept in a property and left empty.
+bool find_undrawable(const export_request& request, const level_array& values,
+                     std::vector<std::vector<bool>>& kept) {
+    kept.assign(61, std::vector<bool>(grid_cells, false));
     bool refused = false;
     for (int32_t level = 1; level <= 60; ++level) {
         for (const std::string& problem : level_page_problems(level, level, tiled_cell_place)) {
-            if (!keep) {
-                report(levels_path + ": " + problem);
+            if (!request.keep_undrawable) {
+                report(request.levels_path + ": " + problem);
                 refused = true;
             }
         }
         for (int32_t i = 0; i < grid_cells; ++i) {
             const int32_t column = i % grid_columns + 1, row = i / grid_columns + 1;
             kept[static_cast<size_t>(level)][static_cast<size_t>(i)] =
-                !editor_draws(values[value_index(level, column, row)], *mode);
+                !editor_draws(values[value_index(level, column, row)], request.mode);
         }
     }
     if (refused) {
         report(
             "nothing written: the editor cannot draw these cells (give --keep-undrawable to "
             "keep their values in a map property)");
-        return exit_problem;
     }
+    return !refused;
+}
 
-    // The tiles: A..P, then each other value the maps show, in rising order.
+// The project's 64 files. The tiles: A..P, then each other value the maps show, in rising order.
+bool project_files(const export_request& request, const level_array& values,
+                   const std::vector<std::vector<bool>>& kept, std::vector<project_file>& files) {
     std::vector<int32_t> tile_values;
     std::array<int32_t, 64> gid_of = {};
     std::array<bool, 64> used = {};
@@ -379,7 +435,7 @@ int command_export_tiled(const arguments& args) {
         for (int32_t i = 0; i < grid_cells; ++i) {
             const int16_t v =
                 values[value_index(level, i % grid_columns + 1, i / grid_columns + 1)];
-            if (v > key_tiles && editor_draws(v, *mode)) {
+            if (v > key_tiles && editor_draws(v, request.mode)) {
                 used[static_cast<size_t>(v)] = true;
             }
         }
@@ -391,61 +447,207 @@ int command_export_tiled(const arguments& args) {
         }
     }
     std::vector<bool> drawable;
-    const picture sheet = draw_tile_sheet(*mode, tile_values, drawable);
+    const picture sheet = draw_tile_sheet(request.mode, tile_values, drawable);
     std::vector<uint8_t> png;
     if (!encode_png(sheet, 1, png)) {
-        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
-        return exit_problem;
+        report(cannot_write(request.output + "/" + tiled_tileset_image_name,
+                            "the PNG encoder failed"));
+        return false;
     }
-    std::vector<project_file> outputs;
-    outputs.push_back({tiled_project_name, project_text});
-    outputs.push_back({tiled_session_name, session_text()});
-    outputs.push_back({tiled_tileset_name, tileset_text(*mode, values, tile_values, drawable)});
-    outputs.push_back({tiled_tileset_image_name, std::string(png.begin(), png.end())});
+    files.push_back({tiled_project_name, project_text});
+    files.push_back({tiled_session_name, session_text()});
+    files.push_back(
+        {tiled_tileset_name, tileset_text(request.mode, values, tile_values, drawable)});
+    files.push_back({tiled_tileset_image_name, std::string(png.begin(), png.end())});
     for (int32_t level = 1; level <= 60; ++level) {
-        outputs.push_back({tiled_map_name(level),
-                           map_text(level, values, kept[static_cast<size_t>(level)], gid_of)});
+        files.push_back({tiled_map_name(level),
+                         map_text(level, values, kept[static_cast<size_t>(level)], gid_of)});
     }
+    return true;
+}
 
-    struct stat st = {};
-    if (::stat(output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        report(output + " is not a directory");
-        return exit_problem;
-    }
-    if (!force) {
-        std::string first;
-        int32_t count = 0;
-        for (const project_file& f : outputs) {
-            if (::lstat((output + "/" + f.name).c_str(), &st) == 0 && count++ == 0) {
-                first = f.name;
+// A map of the target that the export would replace while it holds work not in the level file.
+struct edited_map {
+    std::string name;
+    std::string text;
+    std::string cells;  // "12 cells differ", or why the map cannot be read
+};
+
+// The maps of an existing project that hold work saved in Tiled and not yet imported: cells
+// that differ from the level file, in a map that is no longer as the export wrote it.
+std::vector<edited_map> find_edited_maps(const std::string& directory, const level_array& values) {
+    std::vector<edited_map> edited;
+    project_tilesets tilesets(directory);
+    for (int32_t level = 1; level <= 60; ++level) {
+        const std::string name = tiled_map_name(level), path = directory + "/" + name;
+        struct stat st = {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        level_array in_map = {};
+        std::string exported;
+        const std::vector<std::string> problems =
+            read_map_level(path, level, tilesets.loader(), in_map, exported);
+        int32_t differ = 0;
+        for (int32_t row = 0; row < row_count; ++row) {
+            for (int32_t column = 0; column < column_count; ++column) {
+                const int32_t i = value_index(level, column, row);
+                differ += in_map[i] != values[i] ? 1 : 0;
             }
         }
-        if (count > 0) {
-            report(output + " already holds " + first +
-                   (count > 1 ? " and " + std::to_string(count - 1) + " more of the project's files"
-                              : "") +
-                   "; nothing written (give --force to replace them)");
-            return exit_problem;
+        std::string cells;
+        if (!problems.empty()) {
+            cells = "cannot be read (" + problems[0] + ")";
+        } else if (differ > 0 && exported != level_fingerprint(in_map, level)) {
+            cells = std::to_string(differ) + (differ == 1 ? " cell differs" : " cells differ");
+        } else {
+            continue;
+        }
+        edited.push_back({name, "", cells});
+        read_small_file(path, edited.back().text);
+    }
+    return edited;
+}
+
+// Whether the project may be written to `output`: a new folder, an empty one, or a project
+// whose files may be replaced (with --force, and without unimported work unless told).
+bool check_target(const export_request& request, const level_array& values,
+                  const std::vector<project_file>& files, std::vector<edited_map>& edited) {
+    const std::string& output = request.output;
+    struct stat st = {};
+    if (::stat(output.c_str(), &st) != 0) {
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        report(output + " is not a directory");
+        return false;
+    }
+    std::string first;
+    int32_t ours = 0, others = 0;
+    if (DIR* dir = ::opendir(output.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || name.rfind(".korel-save-", 0) == 0) {
+                continue;
+            }
+            const bool project_file_name =
+                level_of_map_name(name) != 0 ||
+                std::any_of(files.begin(), files.end(),
+                            [&](const project_file& f) { return f.name == name; });
+            ours += project_file_name ? 1 : 0;
+            others += project_file_name ? 0 : 1;
+        }
+        ::closedir(dir);
+    }
+    for (const project_file& f : files) {
+        if (first.empty() && ::lstat((output + "/" + f.name).c_str(), &st) == 0) {
+            first = f.name;
         }
     }
-    if (const std::string failure = write_project(output, outputs); !failure.empty()) {
-        report(failure);
-        report("nothing written: " + output + " is as it was");
-        return exit_problem;
+    if (ours == 0 && others > 0 && !request.allow_other_files) {
+        report(output +
+               " holds other files and no exported project; nothing written (give -o a new "
+               "or empty folder, or --allow-other-files to write the project's " +
+               std::to_string(files.size()) + " files among them)");
+        return false;
     }
-    // Maps saved under another format stay; import-tiled would refuse two maps for a level.
+    edited = find_edited_maps(output, values);
+    if (!edited.empty() && !request.replace_edited) {
+        for (const edited_map& m : edited) {
+            report(output + "/" + m.name + ": " + m.cells + " from " + request.levels_path +
+                   ": work saved in Tiled and not yet imported");
+        }
+        report("nothing written: import the maps first ('korel-levels import-tiled " + output +
+               " -o " + request.levels_path +
+               "'), or give --force --replace-edited-maps to replace them (they are kept beside " +
+               output + ")");
+        return false;
+    }
+    if (ours > 0 && !request.force) {
+        report(
+            output + " already holds " + first +
+            (ours > 1 ? " and " + std::to_string(ours - 1) + " more of the project's files" : "") +
+            "; nothing written (give --force to replace them)");
+        return false;
+    }
+    return true;
+}
+
+// The edited maps about to be replaced, kept in a new folder DIR.replaced-maps (.1, .2, ...).
+bool keep_edited_maps(const std::string& output, const std::vector<edited_map>& edited) {
+    if (edited.empty()) {
+        return true;
+    }
+    std::string base = output;
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    base += ".replaced-maps";
+    std::string folder = base;
+    for (int32_t n = 1; ::mkdir(folder.c_str(), 0777) != 0; ++n) {
+        if (errno != EEXIST || n > 999) {
+            report(cannot_write(folder, std::strerror(errno)) +
+                   "; nothing written (the edited maps could not be kept)");
+            return false;
+        }
+        folder = base + "." + std::to_string(n);
+    }
+    std::string names;
+    for (const edited_map& m : edited) {
+        const std::string path = folder + "/" + m.name;
+        FILE* out = std::fopen(path.c_str(), "wbx");
+        const bool written =
+            out != nullptr && std::fwrite(m.text.data(), 1, m.text.size(), out) == m.text.size();
+        if (out == nullptr || std::fclose(out) != 0 || !written) {
+            report(cannot_write(path, std::strerror(errno)) +
+                   "; nothing written (the edited maps could not be kept)");
+            return false;
+        }
+        names += (names.empty() ? "" : ", ") + m.name;
+    }
+    report("kept the replaced maps " + names + " in " + folder);
+    return true;
+}
+
+// Maps saved under another format stay; import-tiled would refuse two maps for a level.
+void report_other_maps(const std::string& output) {
+    struct stat st = {};
     for (int32_t level = 1; level <= 60; ++level) {
         const std::string base = output + "/" + tiled_map_name(level);
         for (const char* other : {".tmj", ".json"}) {
             const std::string path = base.substr(0, base.size() - 4) + other;
             if (::lstat(path.c_str(), &st) == 0) {
                 report("note: " + path +
-                       " is still there; import-tiled refuses two maps for "
-                       "level " +
+                       " is still there; import-tiled refuses two maps for level " +
                        std::to_string(level) + " (remove it)");
             }
         }
     }
+}
+
+}  // namespace
+
+int command_export_tiled(const arguments& args) {
+    export_request request;
+    if (const int status = read_request(args, request); status != exit_good) {
+        return status;
+    }
+    level_array values = {};
+    std::vector<std::vector<bool>> kept;
+    std::vector<project_file> files;
+    std::vector<edited_map> edited;
+    if (!read_levels(request, values) || !find_undrawable(request, values, kept) ||
+        !project_files(request, values, kept, files) ||
+        !check_target(request, values, files, edited) ||
+        !keep_edited_maps(request.output, edited)) {
+        return exit_problem;
+    }
+    if (const std::string failure = write_project(request.output, files); !failure.empty()) {
+        report(failure);
+        report("nothing written: " + request.output + " is as it was");
+        return exit_problem;
+    }
+    report_other_maps(request.output);
     return exit_good;
 }
 

@@ -315,6 +315,10 @@ enum class save_to { any_file, regular_file };
 // tool's outputs use it.
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length, save_to to = save_to::any_file);
+// Removes the temporaries in `directory` that an earlier save or export left (files and folders
+// named ".korel-save-PID-" and twelve hex digits): those of this user whose writer process has
+// gone or that have not changed for a minute, a folder with the files in it. Anything else stays.
+void remove_abandoned_temporaries(const std::string& directory);
 // BLOAD name [, offset]: the block goes to DEF SEG + offset when an offset is given, else to the
 // segment:offset of the header. Opening never waits: what is not a regular file is refused with
 // 54, like a file that is not a memory image. Errors 6, 53 and 54.
