@@ -31,7 +31,7 @@ const char* const export_tiled_help =
     "over it (each tile named by its key and, for A..P, the sample set's name, and\n"
     "carrying its key, A..P or 17..63, as the property \"key\"), level-01.tmx ...\n"
     "level-60.tmx with one tile layer of 16 x 12 cells each, korel.tiled-project, which\n"
-    "opens the folder, and korel.tiled-session, which opens each map at twice its size.\n"
+    "opens the folder, and korel.tiled-session, which opens each map at 100 %.\n"
     "The values the maps do not show (level 0, column 0 and row 0) are kept in the\n"
     "properties \"level 0\" of the tileset and \"hidden\" of each map.\n"
     "'korel-levels import-tiled DIR -o LEVELS' reads the maps back.\n"
@@ -82,10 +82,11 @@ constexpr const char* project_text =
     "    ]\n"
     "}\n";
 
-// The zoom the project's maps open at in Tiled: a level's 256 x 192 pixels at twice their size
-// fit whole beside Tiled's docks on a 1280 x 800 screen. The tileset view shows its tiles at
-// twice their size too.
-constexpr int32_t map_zoom = 2;
+// The zoom the project's maps open at in Tiled: a level's 256 x 192 pixels as they are fit whole
+// beside Tiled's docks on a 1280 x 800 screen, where twice their size would not, and a zoom
+// between the two is drawn smoothed (blurred). The tileset view shows its tiles at twice their
+// size.
+constexpr int32_t map_zoom = 1;
 constexpr int32_t tileset_zoom = 2;
 
 // The names of the sample set's tiles A..P (tools/make_samples.cpp draws them), which Tiled shows

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <zlib.h>
 
 #include "tests/levels/levels_support.h"
@@ -318,7 +320,11 @@ TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cell
 
         // Again onto the same file: nothing changes, and --quiet says nothing at all.
         r = tool({"import-tiled", "project", "-o", "painted.lev"});
-        EXPECT_EQ(r.err, "korel-levels: wrote painted.lev: no cell changed\n");
+        EXPECT_EQ(r.err.rfind("korel-levels: wrote painted.lev: no cell changed\n"
+                              "korel-levels: read the 60 maps in project: ",
+                              0),
+                  0u)
+            << r.err;
         r = tool({"import-tiled", "project", "-o", "painted.lev", "--quiet"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
@@ -572,9 +578,9 @@ TEST_F(TiledBridge, the_tileset_holds_the_keys_and_the_values_the_levels_use_in_
     EXPECT_EQ(sheet.height, 16);
     EXPECT_NE(read_text(at("project/level-02.tmx")).find(",18,"), std::string::npos);
 
-    // The session opens every map at twice its size.
+    // The session opens every map at its own size.
     const std::string session = read_text(at("project/korel.tiled-session"));
-    EXPECT_NE(session.find("\"level-60.tmx\": {\n            \"scale\": 2"), std::string::npos)
+    EXPECT_NE(session.find("\"level-60.tmx\": {\n            \"scale\": 1,"), std::string::npos)
         << session;
 
     // A project exported before, with a tile for every value 1..63 and a black one for the
@@ -852,6 +858,33 @@ TEST_F(TiledBridge, a_folder_of_other_files_is_refused_as_a_project_unless_asked
     EXPECT_EQ(read_text(at("home/letter.txt")), "dear designer");
     EXPECT_TRUE(fs::is_directory(at("home/.config")));
     EXPECT_EQ(folder_state(at("home")).size(), 66u);
+}
+
+TEST_F(TiledBridge,
+       an_import_that_changed_nothing_says_which_maps_it_read_and_when_each_was_saved) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    // The export an hour ago, level 7 saved again in Tiled five minutes after it.
+    const auto local = [](int hour, int minute) {
+        std::tm t = {};
+        t.tm_year = 126, t.tm_mon = 11, t.tm_mday = 1, t.tm_hour = hour, t.tm_min = minute;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    for (int32_t level = 1; level <= 60; ++level) {
+        const timeval times[2] = {{local(10, level == 7 ? 5 : 0), 0},
+                                  {local(10, level == 7 ? 5 : 0), 0}};
+        char name[32] = {};
+        std::snprintf(name, sizeof name, "project/level-%02d.tmx", static_cast<int>(level));
+        ASSERT_EQ(::utimes(at(name).c_str(), times), 0);
+    }
+    fs::copy_file(at("Korel.lev"), at("same.lev"));
+    const tool_run r = tool({"import-tiled", "project", "-o", "same.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korel-levels: wrote same.lev: no cell changed\n"
+              "korel-levels: read the 60 maps in project: 59 last saved at 2026-12-01 10:00:00, "
+              "level-07.tmx at 2026-12-01 10:05:00 (a map saved in Tiled under another folder is "
+              "not among them)\n");
 }
 
 }  // namespace
