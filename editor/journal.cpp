@@ -227,11 +227,18 @@ std::string cell_spelling(int32_t value) {
     return "[" + std::to_string(value) + "]";
 }
 
+std::string cell_place(int32_t level, int32_t column, int32_t row) {
+    return "level " + std::to_string(level) + ", column " + std::to_string(column) + ", row " +
+           std::to_string(row);
+}
+
+std::string cell_change(const std::string& place, int32_t old_value, int32_t new_value) {
+    return place + ": " + cell_spelling(old_value) + " -> " + cell_spelling(new_value);
+}
+
 std::string journal_line(int32_t level, int32_t column, int32_t row, int32_t old_value,
                          int32_t new_value) {
-    return "level " + std::to_string(level) + ", column " + std::to_string(column) + ", row " +
-           std::to_string(row) + ": " + cell_spelling(old_value) + " -> " +
-           cell_spelling(new_value);
+    return cell_change(cell_place(level, column, row), old_value, new_value);
 }
 
 void journal_loaded(const char* level_path) {

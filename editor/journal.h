@@ -20,6 +20,11 @@
 inline constexpr const char* journal_first_line_start = "# KOREL unsaved edits of ";
 // The name of the journal of the level file at `level_path`.
 std::string journal_name_of(const std::string& level_path);
+// "level 3, column 5, row 7": a cell's place, as every message of the editor and the level tool
+// names it.
+std::string cell_place(int32_t level, int32_t column, int32_t row);
+// "PLACE: M -> A": one cell's change, as the journal and the level tool's diff write it.
+std::string cell_change(const std::string& place, int32_t old_value, int32_t new_value);
 // "level 3, column 5, row 7: M -> A": one changed cell.
 std::string journal_line(int32_t level, int32_t column, int32_t row, int32_t old_value,
                          int32_t new_value);

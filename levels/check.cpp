@@ -94,8 +94,8 @@ int32_t check_levels(const checked_file& f, const level_array& values) {
             for (int32_t column = 1; column <= 16; ++column) {
                 const int16_t v = values[value_index(level, column, row)];
                 if (!is_drawable(v)) {
-                    std::cout << shown_name(f.path) << ": level " << level << ", column " << column
-                              << ", row " << row << ": value " << v << " cannot be drawn (0..63)\n";
+                    std::cout << shown_name(f.path) << ": " << cell_place(level, column, row)
+                              << ": value " << v << " cannot be drawn (0..63)\n";
                     ++problems;
                 }
             }

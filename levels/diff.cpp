@@ -77,9 +77,10 @@ int command_diff(const arguments& args) {
                     if (is_shown(level, column, row) != shown || a[i] == b[i]) {
                         continue;
                     }
-                    std::cout << "level " << level << ", column " << column << ", row " << row
-                              << (shown ? "" : " (hidden)") << ": " << cell_spelling(a[i]) << " -> "
-                              << cell_spelling(b[i]) << "\n";
+                    std::cout << cell_change(
+                                     cell_place(level, column, row) + (shown ? "" : " (hidden)"),
+                                     a[i], b[i])
+                              << "\n";
                     ++differences;
                 }
             }

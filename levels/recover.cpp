@@ -158,10 +158,9 @@ int command_recover(const arguments& args) {
         }
         int16_t& cell = values[value_index(e.level, e.column, e.row)];
         if (cell != e.old_value) {
-            report(journal + ":" + std::to_string(number) + ": level " + std::to_string(e.level) +
-                   ", column " + std::to_string(e.column) + ", row " + std::to_string(e.row) +
-                   " holds " + cell_spelling(cell) + " in " + path +
-                   ", where the journal expects " + cell_spelling(e.old_value) +
+            report(journal + ":" + std::to_string(number) + ": " +
+                   cell_place(e.level, e.column, e.row) + " holds " + cell_spelling(cell) + " in " +
+                   path + ", where the journal expects " + cell_spelling(e.old_value) +
                    ": the journal was made against another version of the level file; nothing "
                    "was written");
             return exit_problem;

@@ -78,6 +78,34 @@ TEST_F(Journal, each_changed_cell_is_a_line_until_f3_and_the_next_edit_begins_an
     EXPECT_EQ(after_save[1], "level 2, column 2, row 2: M -> C");
 }
 
+// The journal and the level tool's diff spell one change as one line: the journal's lines of a
+// run are the diff of the level file before and after its F3.
+TEST_F(Journal, its_lines_are_the_diff_of_the_levels_it_saved) {
+    bytes start = read_file(file("Korel.lev"));
+    set_level_value(start, 1, 2, 2, 16);
+    set_level_value(start, 1, 3, 2, 16);
+    set_level_value(start, 2, 2, 2, 16);
+    write_file(file("Korel.lev"), start);
+    write_file(file("before.lev"), start);
+    std::vector<std::string> journaled;
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        type("A6B");
+        press_special(special_key::f1);
+        type(" ");
+        ASSERT_TRUE(settle());
+        journaled = lines_of(file("Korel.lev.unsaved"));
+        press_special(special_key::f3);
+        ASSERT_TRUE(settle());
+    });
+    const std::string command =
+        std::string("'") + KOREL_LEVELS_PATH + "' diff before.lev Korel.lev > diff.out";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    ASSERT_EQ(journaled.size(), 4u);
+    EXPECT_EQ(lines_of(file("diff.out")),
+              std::vector<std::string>(journaled.begin() + 1, journaled.end()));
+}
+
 TEST_F(Journal, a_journal_left_by_an_earlier_run_is_kept_under_the_next_free_number) {
     write_file(file("Korel.lev.unsaved"), bytes{'o', 'l', 'd'});
     write_file(file("Korel.lev.unsaved.1"), bytes{'o', 'l', 'd', 'e', 'r'});
