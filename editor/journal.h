@@ -7,7 +7,11 @@
 // ("level 3, column 5, row 7: M -> A"), with a plain write as the edit happens: a killed editor
 // loses nothing already written. The bytes reach the disk at most a second later, on a thread of
 // the journal's own, never on the key's path. A save that worked removes the journal. A journal
-// that an earlier run left is never written over: it is kept as LEVELS.unsaved.1, .2, ...
+// that an earlier run left is never written over: it is kept as LEVELS.unsaved.1, .2, ...; beside
+// the journal of an editor still running, a second one writes the first free numbered name.
+// When a journal cannot be made or a write of it fails, the editor says so once on standard
+// error and the journal takes no further line, so that it always holds a whole prefix of the
+// edits; the next save that works ends it, and the edits after it are journaled again.
 //
 // While it runs, the editor holds a shared advisory lock (flock) on the level file it loaded or
 // last saved, so that the level tool can tell the user that the editor has the file open.
@@ -44,5 +48,7 @@ void journal_saved();
 // Forgets the journal and the hold of an earlier run in this process (the editor's start-up).
 void journal_reset();
 
+// Whether a running editor still writes the journal at `path` (it holds an exclusive lock on it).
+bool journal_written_by_editor(const std::string& path);
 // Whether an editor holds the file at `path` (its shared lock keeps an exclusive one out).
 bool level_file_held_by_editor(const std::string& path);
