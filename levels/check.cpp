@@ -1,13 +1,17 @@
 // check: what would keep the editor from loading or drawing a level or tile file.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "editor/journal.h"
 #include "levels/commands.h"
+#include "levels/journal_file.h"
 #include "levels/level_file.h"
 #include "levels/tile_art.h"
 #include "runtime/graphics/graphics.h"
@@ -152,13 +156,80 @@ int32_t check_sprites(const checked_file& f, const std::array<bool, 64>& used) {
 
 namespace {
 
-// Names the journals of unsaved edits beside the level file at `path`: LEVELS.unsaved and those
-// kept from earlier runs, LEVELS.unsaved.1, .2, ...
-void name_journals(const std::string& path) {
-    const std::string journal = journal_name_of(path);
-    const size_t slash = journal.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : journal.substr(0, slash + 1);
-    const std::string stem = journal.substr(slash == std::string::npos ? 0 : slash + 1);
+// What a file under a journal's name beside a level file is, for the note that names it.
+std::string what_journal_is(const std::string& level_path, const level_array& values,
+                            const std::string& name) {
+    struct stat st = {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        return name + " cannot be read: " + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code failed;
+        const auto target = std::filesystem::read_symlink(name, failed);
+        return name + " is a symbolic link" + (failed ? "" : " to " + target.string()) +
+               ", not a journal of the editor";
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return name + " is a directory, not a journal";
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return name + " is a FIFO, not a journal";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return name + " is a device or a socket, not a journal";
+    }
+    if (st.st_size == 0) {
+        return name + " is an empty file, not a journal";
+    }
+    const journal_text journal = read_journal(name);
+    if (!journal.problem.empty()) {
+        return journal.problem + ": recover refuses it";
+    }
+    if (!journal_belongs_to(name, journal, level_path)) {
+        return name + " holds edits of the level file " + journal.level_name + ", not of " +
+               level_path;
+    }
+    if (journal.edits.empty()) {
+        return name + " is a journal without edits";
+    }
+    if (has_applied_name(name)) {
+        return name + " is an applied journal" +
+               (edits_all_in(journal.edits, values) ? ": its edits are in " + level_path
+                                                    : ", and " + level_path + " has changed since");
+    }
+    if (edits_all_in(journal.edits, values)) {
+        return name + " holds edits that are all in " + level_path + " already (applied)";
+    }
+    return name + " holds edits the editor did not save; 'korel-levels recover " + level_path +
+           " " + name + " -o " + level_path + "' applies them";
+}
+
+// The end of an optional ".N" (N in 1..9999) at `at` of `name`.
+size_t after_number(const std::string& name, size_t at) {
+    if (at >= name.size() || name[at] != '.') {
+        return at;
+    }
+    const size_t dot = name.find('.', at + 1);
+    const size_t end = dot == std::string::npos ? name.size() : dot;
+    return parse_number(name.substr(at + 1, end - at - 1), 1, 9999) ? end : at;
+}
+
+// The end of ".WORD" and an optional ".N" at `at` of `name`, or npos.
+size_t after_word(const std::string& name, size_t at, const std::string& word) {
+    const std::string dotted = "." + word;
+    if (name.compare(at, dotted.size(), dotted) != 0) {
+        return std::string::npos;
+    }
+    return after_number(name, at + dotted.size());
+}
+
+// The files a save or the editor keeps beside the level file at `path`, in name order: the
+// journals of unsaved edits (LEVELS.unsaved, .unsaved.1, ..., each perhaps marked .applied or
+// .applied.N) and the versions a save kept (LEVELS.changed, LEVELS.damaged, each perhaps .N).
+std::vector<std::string> kept_beside(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
     std::vector<std::string> found;
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(directory, failed)) {
@@ -166,17 +237,32 @@ void name_journals(const std::string& path) {
         if (name.rfind(stem, 0) != 0) {
             continue;
         }
-        const std::string number = name.substr(stem.size());
-        if (number.empty() ||
-            (number.size() > 1 && number[0] == '.' && parse_number(number.substr(1), 1, 9999))) {
-            found.push_back(journal + number);
+        const size_t journal = after_word(name, stem.size(), "unsaved");
+        if (after_word(name, stem.size(), "changed") == name.size() ||
+            after_word(name, stem.size(), "damaged") == name.size() || journal == name.size() ||
+            (journal != std::string::npos && after_word(name, journal, "applied") == name.size())) {
+            found.push_back(path.substr(0, path.size() - stem.size()) + name);
         }
     }
     std::sort(found.begin(), found.end());
-    for (const std::string& name : found) {
-        std::cout << path << ": note: " << name
-                  << " holds edits the editor did not save; 'korel-levels recover " << path << " "
-                  << name << " -o " << path << "' applies them\n";
+    return found;
+}
+
+// Names each file kept beside the level file at `path`, and what it is.
+void name_kept_files(const std::string& path, const level_array& values) {
+    const std::string journal = journal_name_of(path);
+    for (const std::string& name : kept_beside(path)) {
+        std::cout << path << ": note: ";
+        if (name.rfind(journal, 0) == 0) {
+            std::cout << what_journal_is(path, values, name) << "\n";
+        } else if (name.compare(path.size(), 8, ".changed") == 0) {
+            std::cout << name << " is a version of " << path
+                      << " that another program wrote while the editor had it open, kept by "
+                         "the editor's save\n";
+        } else {
+            std::cout << name << " is a file in the place of " << path
+                      << " that did not load, kept by the editor's save\n";
+        }
     }
 }
 
@@ -256,7 +342,7 @@ int command_check(const arguments& args) {
                       << ")\n";
         }
         if (f.kind == file_kind::levels) {
-            name_journals(f.path);
+            name_kept_files(f.path, loaded[i]);
         }
         total += problems;
     }
