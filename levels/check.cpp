@@ -52,6 +52,7 @@ struct checked_file {
     image_file image;
     file_kind kind = file_kind::unknown;
     int32_t mode = 0;
+    level_array values = {};  // a level file's levels as the editor loads them
 };
 
 file_kind kind_of(const std::string& path, const image_file& image, std::optional<int32_t> mode,
@@ -268,7 +269,10 @@ void name_kept_files(const std::string& path, const level_array& values) {
 
 }  // namespace
 
-int command_check(const arguments& args) {
+namespace {
+
+// The files to check, each read, with the tile mode given for names that do not tell it.
+int take_arguments(const arguments& args, std::vector<checked_file>& files) {
     parsed_arguments parsed;
     if (!parse_arguments("check", args, {{"--mode", nullptr, true}}, parsed)) {
         return exit_usage;
@@ -281,72 +285,92 @@ int command_check(const arguments& args) {
         }
         mode = value;
     }
-    std::vector<checked_file> files;
-    for (const std::string& path : parsed.operands) {
-        files.push_back({path, {}, file_kind::unknown, 0});
-    }
-    if (files.empty()) {
+    if (parsed.operands.empty()) {
         return usage_error("check", "no file given");
     }
-
-    // The level files first: the values they use decide which tile slots matter.
-    std::array<bool, 64> used = {};
-    std::vector<level_array> loaded(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        checked_file& f = files[i];
-        f.image = read_image_file(f.path);
-        f.kind = kind_of(f.path, f.image, mode, f.mode);
+    for (const std::string& path : parsed.operands) {
+        checked_file f;
+        f.path = path;
+        f.image = read_image_file(path);
+        f.kind = kind_of(path, f.image, mode, f.mode);
         if (f.kind == file_kind::levels && f.image.open_error.empty()) {
-            loaded[i] = levels_as_loaded(f.image).values;
-            for (int32_t level = 1; level <= 60; ++level) {
-                for (int32_t column = 1; column <= 16; ++column) {
-                    for (int32_t row = 1; row <= 12; ++row) {
-                        const int16_t v = loaded[i][value_index(level, column, row)];
-                        if (v >= 1 && v <= 63) {
-                            used[v] = true;
-                        }
+            f.values = levels_as_loaded(f.image).values;
+        }
+        files.push_back(std::move(f));
+    }
+    return exit_good;
+}
+
+// The tile slots the level files among `files` use: those decide which slots matter.
+std::array<bool, 64> slots_in_use(const std::vector<checked_file>& files) {
+    std::array<bool, 64> used = {};
+    for (const checked_file& f : files) {
+        if (f.kind != file_kind::levels || !f.image.open_error.empty()) {
+            continue;
+        }
+        for (int32_t level = 1; level <= 60; ++level) {
+            for (int32_t column = 1; column <= 16; ++column) {
+                for (int32_t row = 1; row <= 12; ++row) {
+                    const int16_t v = f.values[value_index(level, column, row)];
+                    if (v >= 1 && v <= 63) {
+                        used[v] = true;
                     }
                 }
             }
         }
     }
+    return used;
+}
 
-    int32_t total = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const checked_file& f = files[i];
-        int32_t problems = 0;
-        if (!f.image.open_error.empty()) {
-            report(cannot_open(f.path, f.image.open_error));
-            total += 1;
-            continue;
-        } else if (f.kind == file_kind::unknown) {
-            std::cout << shown_name(f.path)
-                      << ": cannot tell a level file from a tile file (name it .lev, .c04 or "
-                         ".e16, or give --mode for a tile file)\n";
-            problems = 1;
-        } else if (f.kind == file_kind::levels) {
-            problems = check_image(f, level_load_address, level_data_bytes);
-            if (f.image.has_header) {
-                problems += check_levels(f, loaded[i]);
-            }
-        } else {
-            problems = check_image(f, sprite_load_address, sprite_data_bytes);
-            if (f.image.has_header) {
-                problems += check_sprites(f, used);
-            }
-        }
-        if (problems == 0) {
-            std::cout << shown_name(f.path) << ": ok ("
-                      << (f.kind == file_kind::levels ? std::string("60 levels")
-                                                      : "tiles for mode " + std::to_string(f.mode))
-                      << ")\n";
-        }
-        if (f.kind == file_kind::levels) {
-            name_kept_files(f.path, loaded[i]);
-        }
-        total += problems;
+// Reports what keeps the editor from loading or drawing one file, and for a level file the
+// files kept beside it. Returns the number of problems.
+int32_t check_file(const checked_file& f, const std::array<bool, 64>& used) {
+    if (!f.image.open_error.empty()) {
+        report(cannot_open(f.path, f.image.open_error));
+        return 1;
     }
-    return total == 0 ? exit_good : exit_problem;
+    int32_t problems = 0;
+    if (f.kind == file_kind::unknown) {
+        std::cout << shown_name(f.path)
+                  << ": cannot tell a level file from a tile file (name it .lev, .c04 or .e16, "
+                     "or give --mode for a tile file)\n";
+        problems = 1;
+    } else if (f.kind == file_kind::levels) {
+        problems = check_image(f, level_load_address, level_data_bytes);
+        if (f.image.has_header) {
+            problems += check_levels(f, f.values);
+        }
+    } else {
+        problems = check_image(f, sprite_load_address, sprite_data_bytes);
+        if (f.image.has_header) {
+            problems += check_sprites(f, used);
+        }
+    }
+    if (problems == 0) {
+        std::cout << shown_name(f.path) << ": ok ("
+                  << (f.kind == file_kind::levels ? std::string("60 levels")
+                                                  : "tiles for mode " + std::to_string(f.mode))
+                  << ")\n";
+    }
+    if (f.kind == file_kind::levels) {
+        name_kept_files(f.path, f.values);
+    }
+    return problems;
+}
+
+}  // namespace
+
+int command_check(const arguments& args) {
+    std::vector<checked_file> files;
+    if (const int status = take_arguments(args, files); status != exit_good) {
+        return status;
+    }
+    const std::array<bool, 64> used = slots_in_use(files);
+    int32_t problems = 0;
+    for (const checked_file& f : files) {
+        problems += check_file(f, used);
+    }
+    return problems == 0 ? exit_good : exit_problem;
 }
 
 }  // namespace levels

@@ -52,23 +52,10 @@ bool load(const std::string& path, level_array& values) {
     return true;
 }
 
-}  // namespace
-
-int command_diff(const arguments& args) {
-    parsed_arguments parsed;
-    if (!parse_arguments("diff", args, {}, parsed)) {
-        return exit_usage;
-    }
-    const std::vector<std::string>& files = parsed.operands;
-    if (files.size() != 2) {
-        return usage_error("diff", "give two level files");
-    }
-    level_array a = {}, b = {};
-    if (!load(files[0], a) || !load(files[1], b)) {
-        return exit_usage;
-    }
+// Prints the cells that differ, those the editor shows level by level in reading order, then the
+// hidden values. Returns how many differ.
+int32_t list_differences(const level_array& a, const level_array& b) {
     int32_t differences = 0;
-    // The cells the editor shows, level by level in reading order, then the hidden values.
     for (const bool shown : {true, false}) {
         for (int32_t level = 0; level <= 60; ++level) {
             for (int32_t row = 0; row <= 12; ++row) {
@@ -86,7 +73,25 @@ int command_diff(const arguments& args) {
             }
         }
     }
-    return differences == 0 ? exit_good : exit_problem;
+    return differences;
+}
+
+}  // namespace
+
+int command_diff(const arguments& args) {
+    parsed_arguments parsed;
+    if (!parse_arguments("diff", args, {}, parsed)) {
+        return exit_usage;
+    }
+    const std::vector<std::string>& files = parsed.operands;
+    if (files.size() != 2) {
+        return usage_error("diff", "give two level files");
+    }
+    level_array a = {}, b = {};
+    if (!load(files[0], a) || !load(files[1], b)) {
+        return exit_usage;
+    }
+    return list_differences(a, b) == 0 ? exit_good : exit_problem;
 }
 
 }  // namespace levels
