@@ -201,6 +201,9 @@ std::string what_journal_is(const std::string& level_path, const level_array& va
     if (edits_all_in(journal.edits, values)) {
         return name + " holds edits that are all in " + level_path + " already (applied)";
     }
+    if (journal_written_by_editor(name)) {
+        return name + " is the journal of an editor that is running: its edits are not saved yet";
+    }
     return name + " holds edits the editor did not save; 'korel-levels recover " + level_path +
            " " + name + " -o " + level_path + "' applies them";
 }

@@ -256,6 +256,24 @@ TEST_F(Recover, journals_that_are_not_what_they_seem) {
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_EQ(value(read_bytes(at("Korel.lev")), 1, 2, 2), other);
     EXPECT_TRUE(std::filesystem::exists(journal)) << "not marked applied: not its level file";
+
+    // A journal that a running editor still writes (it holds an exclusive lock on it, as here)
+    // stays where it is after a recover into its level file.
+    write_bytes(at("Korel.lev"), before);
+    write_text(journal, first + "\n" + edit + "\n");
+    const int lock = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    EXPECT_NE(tool({"check", "Korel.lev"})
+                  .out.find("Korel.lev.unsaved is the journal of an editor that is running"),
+              std::string::npos);
+    const tool_run running = tool({"recover", "Korel.lev", "-o", "Korel.lev"});
+    ::close(lock);
+    EXPECT_EQ(running.status, 0) << running.err;
+    EXPECT_NE(running.err.find("an editor still writes this journal, so it stays as it is"),
+              std::string::npos)
+        << running.err;
+    EXPECT_TRUE(std::filesystem::exists(journal));
 }
 
 // A journal is read whole or not at all: one past the bound is refused, not cut.
