@@ -13,7 +13,7 @@
 #include "levels/commands.h"
 #include "levels/journal_file.h"
 #include "levels/level_file.h"
-#include "levels/tile_art.h"
+#include "levels/tiles/tile_art.h"
 #include "runtime/graphics/graphics.h"
 
 namespace levels {
