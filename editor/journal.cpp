@@ -204,6 +204,7 @@ bool start_journal() {
     const std::string first = std::string(journal_first_line_start) + journal.level_path +
                               "; korel-levels recover " + journal.level_path + " " + name + " -o " +
                               journal.level_path + " applies them\n";
+    errno = 0;
     if (::write(fd, first.data(), first.size()) != ssize_t(first.size())) {
         // A journal without its whole first line is no journal: it goes.
         error = errno == 0 ? ENOSPC : errno;
