@@ -137,9 +137,16 @@ class project_tilesets {
    public:
     explicit project_tilesets(std::string directory);
     std::string load(const std::string& source, const tileset_tiles*& tiles);
+    // The loader for maps: a map keeps its tileset by a path from where it was saved, so a
+    // tileset it cannot reach here says what the designer can do.
     tileset_loader loader() {
         return [this](const std::string& source, const tileset_tiles*& tiles) {
-            return load(source, tiles);
+            std::string problem = load(source, tiles);
+            if (problem.rfind("cannot open: ", 0) == 0 || problem.rfind("lies outside", 0) == 0) {
+                problem += std::string("; save the map from the project's folder, or copy ") +
+                           tiled_tileset_name + " beside it";
+            }
+            return problem;
         };
     }
 

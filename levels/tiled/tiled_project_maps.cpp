@@ -20,21 +20,17 @@ project_tilesets::project_tilesets(std::string directory) : directory_(std::move
 }
 
 std::string project_tilesets::load(const std::string& source, const tileset_tiles*& tiles) {
-    // What Tiled's reader needs and the designer can do: a map keeps its tileset by a path from
-    // where it was saved.
-    const std::string remedy = std::string("; save the map from the project's folder, or copy ") +
-                               tiled_tileset_name + " beside it";
     const std::string path =
         !source.empty() && source[0] == '/' ? source : directory_ + "/" + source;
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
-        return "cannot open: " + std::string(std::strerror(errno)) + remedy;
+        return "cannot open: " + std::string(std::strerror(errno));
     }
     const std::string real = resolved;
     std::free(resolved);
     if (real_directory_.empty() ||
         real.compare(0, real_directory_.size() + 1, real_directory_ + "/") != 0) {
-        return "lies outside the project's folder (at " + real + ")" + remedy;
+        return "lies outside the project's folder (at " + real + ")";
     }
     auto found = read_.find(real);
     if (found == read_.end()) {

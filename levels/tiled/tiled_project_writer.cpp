@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -119,7 +120,7 @@ bool is_project_file(const std::vector<project_file>& files, const std::string& 
 // swap. Returns an empty string or the message.
 std::string carry_other_entries(const std::string& target, const std::string& folder,
                                 const std::vector<project_file>& files,
-                                std::vector<std::string>& later) {
+                                std::vector<std::string>& later, bool& holds_project_files) {
     DIR* dir = ::opendir(target.c_str());
     if (dir == nullptr) {
         return cannot_open(target, std::strerror(errno));
@@ -133,6 +134,7 @@ std::string carry_other_entries(const std::string& target, const std::string& fo
             continue;
         }
         if (is_project_file(files, name)) {
+            holds_project_files = true;
             // A folder under a file's name is no file to replace: the designer put it there.
             if (S_ISDIR(st.st_mode)) {
                 failure = cannot_write(from, std::strerror(EISDIR));
@@ -206,22 +208,29 @@ bool swap_folders(const std::string& a, const std::string& b) {
 // Into an existing project: the new folder takes the old one's other entries and its mode, then
 // the two folders swap in one step, so that a kill at any moment leaves the old project or the
 // new one, never a mix. Only a folder inside the project is moved across after the swap.
-std::string replace_project(const std::string& target, const std::string& folder,
-                            const std::vector<project_file>& files) {
+std::string replace_project(const std::string& target, const std::string& real_target,
+                            const std::string& folder, const std::vector<project_file>& files) {
     struct stat st = {};
     if (::stat(target.c_str(), &st) != 0) {
         return cannot_open(target, std::strerror(errno));
     }
     std::vector<std::string> later;
-    if (const std::string failure = carry_other_entries(target, folder, files, later);
+    bool holds_project_files = false;
+    if (const std::string failure =
+            carry_other_entries(target, folder, files, later, holds_project_files);
         !failure.empty()) {
         return failure;
+    }
+    // A folder of other things the designer asked to write into (a home folder, say) is not
+    // swapped: its folders and whatever is mounted there stay where they are.
+    if (!holds_project_files && !later.empty()) {
+        return move_files_into_place(target, folder, files);
     }
     ::chmod(folder.c_str(), st.st_mode & 07777);
     if (::geteuid() == 0) {
         (void)::chown(folder.c_str(), st.st_uid, st.st_gid);
     }
-    if (!swap_folders(folder, target)) {
+    if (!swap_folders(folder, real_target)) {
         if (errno != EINVAL && errno != ENOSYS && errno != EXDEV && errno != EBUSY) {
             return cannot_write(target, std::strerror(errno));
         }
@@ -241,7 +250,15 @@ std::string replace_project(const std::string& target, const std::string& folder
 
 std::string write_project(const std::string& directory, const std::vector<project_file>& files) {
     const std::string target = without_trailing_slashes(directory);
-    const std::string parent = parent_of(target);
+    // An existing folder is swapped by its real path, so that the new one is made beside it
+    // (beside the folder `..` names, not inside it) and a link to the folder keeps leading to
+    // the project; messages use the name given.
+    std::string real_target = target;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        real_target = real;
+        std::free(real);
+    }
+    const std::string parent = parent_of(real_target);
     remove_abandoned_temporaries(parent);
     std::string folder;
     if (const std::string problem = make_temporary_folder(parent, folder); !problem.empty()) {
@@ -266,7 +283,7 @@ std::string write_project(const std::string& directory, const std::vector<projec
         sync_folder(parent);
         return "";
     }
-    const std::string failure = replace_project(target, folder, files);
+    const std::string failure = replace_project(target, real_target, folder, files);
     sync_folder(parent);
     sync_folder(target);
     remove_own_folder(folder);

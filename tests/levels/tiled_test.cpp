@@ -414,7 +414,8 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
         {"a missing tileset", [](const fs::path& p) { fs::remove(p / "korel-tiles.tsx"); },
          "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory; save "
          "the map from the project's folder, or copy korel-tiles.tsx beside it (and 59 more maps "
-         "name it)\n"},
+         "name it)\nkorel-levels: p/korel-tiles.tsx: cannot open: No such file or directory (it "
+         "keeps level 0)\n"},
         {"a tile layer inside a group",
          [](const fs::path& p) {
              replace_in(p / "level-13.tmx", "<layer ", "<group id=\"5\" name=\"walls\"><layer ");
