@@ -257,6 +257,12 @@ TEST_F(TiledPrograms, maps_resaved_by_tiled_in_every_layer_format_import_to_the_
     ASSERT_EQ(r.status, 0) << r.err;
     const bytes original = read_bytes(at("awkward.lev"));
     EXPECT_EQ(r.out, std::string(original.begin(), original.end()));
+
+    // Maps Tiled saved again without a change hold no work: an export of other levels replaces
+    // them without a word.
+    r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cells_in_xml_or_json) {
@@ -306,6 +312,16 @@ TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cell
         if (json) {
             ASSERT_EQ(read_text(map).substr(0, 1), "{");
             fs::remove(at("project/level-03.tmx"));
+        }
+        if (!json) {
+            // The painted map is work not yet imported: a new export over it refuses.
+            const tool_run refused = tool({"export-tiled", "awkward.lev", "Korel.c04",
+                                           "--keep-undrawable", "-o", "project", "--force"});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_NE(refused.err.find("korel-levels: project/level-03.tmx: " +
+                                       std::to_string(changed) + " cells differ from awkward.lev"),
+                      std::string::npos)
+                << refused.err;
         }
         fs::copy_file(at("awkward.lev"), at("painted.lev"), fs::copy_options::overwrite_existing);
         tool_run r = tool({"import-tiled", "project", "-o", "painted.lev"});
