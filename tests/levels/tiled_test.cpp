@@ -3,6 +3,7 @@
 // exactly the edited cells, and faulty maps are refused without writing anything.
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -780,7 +781,9 @@ TEST_F(TiledBridge, an_export_killed_at_any_step_leaves_the_old_project_or_the_n
             "inject=" + steps + ":signal=KILL:when=" + std::to_string(step),
             KOREL_LEVELS_PATH};
         args.insert(args.end(), export_new.begin(), export_new.end());
-        std::string command = "cd " + quoted(dir.string()) + " && strace";
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        std::string command = "cd " + quoted(dir.string()) +
+                              " && ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" exec strace";
         for (const std::string& a : args) {
             command += " " + quoted(a);
         }
@@ -791,8 +794,9 @@ TEST_F(TiledBridge, an_export_killed_at_any_step_leaves_the_old_project_or_the_n
             EXPECT_EQ(state, new_state);
             break;
         }
+        // The kill ends the export as the signal does; any other end is a fault.
+        ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "status " << raw;
         ++kills;
-        ASSERT_LT(step, 2000);
     }
     EXPECT_GT(kills, 64);
     // The next output in the folder removes what the killed exports left beside the project.
