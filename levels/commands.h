@@ -12,6 +12,8 @@
 
 namespace levels {
 
+enum class data_kind;  // level_file.h
+
 using arguments = std::vector<std::string>;
 
 inline constexpr const char* tool_version = "korel-levels 1.1";
@@ -57,6 +59,10 @@ struct option_spec {
     const char* short_name;
     bool takes_value;
 };
+
+// The option of every command that writes a file: its output may replace a file that holds
+// another kind of data (levels, tile images), which is otherwise refused.
+inline constexpr option_spec force_option = {"--force", nullptr, false};
 
 // A command line taken apart: the operands in order and, for each option given, its value ("" for
 // a flag). An option given twice keeps its last value.
@@ -107,8 +113,13 @@ int write_png_output(const std::string& output, bool encoded, const std::vector<
 // `exit_good` with `operand` and `output` filled in, or the usage error's status.
 int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
                              std::string& operand, std::string& output);
+// The refusal to write `what` ("levels", "tile images", "text", "a picture"), of the kind
+// `written`, over `output` when that holds a level or tile file of the other kind; "" when the
+// write may go ahead (a file of the same kind or of neither, standard output, --force given).
+std::string other_kind_refusal(const std::string& output, data_kind written, const char* what);
 // Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
-// file: the old file stays as it was when the write fails. Returns "" or the message, which names
+// file: the old file stays as it was when the write fails. It refuses, writing nothing, to
+// replace a file of another kind (`other_kind_refusal`). Returns "" or the message, which names
 // the system's reason beside the error code ("No such file or directory (Bad file name, error
 // 64)").
 std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,

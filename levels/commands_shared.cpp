@@ -64,6 +64,33 @@ std::string standard_input_as_file(std::string& error) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// Set by a command's --force: its output may replace a file that holds another kind of data.
+bool output_forced = false;
+
+}  // namespace
+
+std::string other_kind_refusal(const std::string& output, data_kind written, const char* what) {
+    if (output_forced || output == "-") {
+        return "";
+    }
+    const data_kind held = kind_of_content(read_image_file(output));
+    if (held == data_kind::other || held == written) {
+        return "";
+    }
+    const data_kind named = has_level_extension(output)   ? data_kind::levels
+                            : mode_of_sprite_name(output) ? data_kind::tiles
+                                                          : data_kind::other;
+    const std::string hint =
+        named == held ? " (as its name says)"
+        : named != data_kind::other
+            ? std::string(" (though its name is that of ") + data_kind_name(named, "") + ")"
+            : "";
+    return output + ": cannot write " + what + " over it: it holds " + data_kind_name(held, "") +
+           hint + "; nothing written (name another file, or give --force to replace it)";
+}
+
+namespace {
+
 // `text` with standard input's file in memory named as what it stands for.
 std::string naming_standard_input(const std::string& text) {
     std::string named = text;
@@ -150,6 +177,7 @@ bool parse_arguments(const std::string& command, const arguments& args,
             usage_error(command, "unknown option '" + name + "'");
             return false;
         }
+        output_forced = output_forced || std::string(known->name) == "--force";
         if (!known->takes_value) {
             if (equals != std::string::npos) {
                 usage_error(command, std::string(known->name) + " takes no value");
@@ -236,7 +264,7 @@ int check_output(const std::string& command, const std::string& output, const ch
 int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
                              std::string& operand, std::string& output) {
     parsed_arguments parsed;
-    if (!parse_arguments(command, args, {{"--output", "-o", true}}, parsed)) {
+    if (!parse_arguments(command, args, {{"--output", "-o", true}, force_option}, parsed)) {
         return exit_usage;
     }
     if (parsed.operands.size() != 1) {
@@ -267,6 +295,18 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
             }
         }
         return "";
+    }
+    // What is written, for the refusal to replace a file of another kind.
+    const data_kind written = kind_of_header(header, header_length);
+    const bool picture = header_length == 0 && length >= 4 && data[0] == 0x89 && data[1] == 'P' &&
+                         data[2] == 'N' && data[3] == 'G';
+    if (const std::string refused = other_kind_refusal(output, written,
+                                                       written == data_kind::levels  ? "levels"
+                                                       : written == data_kind::tiles ? "tile images"
+                                                       : picture                     ? "a picture"
+                                                                                     : "text");
+        !refused.empty()) {
+        return refused;
     }
     // An editor that has the file open writes over it at its next F3, keeping this version.
     const bool held = level_file_held_by_editor(output);

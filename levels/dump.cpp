@@ -25,6 +25,7 @@ const char* const dump_help =
     "  -o, --output F  the text file to write ('-' for standard output, the default); it\n"
     "                  is written as the editor saves, so a write that fails leaves the\n"
     "                  old file as it was\n"
+    "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -32,7 +33,7 @@ const char* const dump_help =
 
 int command_dump(const arguments& args) {
     parsed_arguments parsed;
-    if (!parse_arguments("dump", args, {{"--output", "-o", true}}, parsed)) {
+    if (!parse_arguments("dump", args, {{"--output", "-o", true}, force_option}, parsed)) {
         return exit_usage;
     }
     if (parsed.operands.size() != 1) {

@@ -20,6 +20,7 @@ const char* const load_help =
     "Options:\n"
     "  -o, --output F  the level file to write ('-' for standard output, which must not\n"
     "                  be a terminal)\n"
+    "  --force         replace a file that holds tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"

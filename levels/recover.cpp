@@ -24,6 +24,7 @@ const char* const recover_help =
     "Options:\n"
     "  -o, --output F  the level file to write ('-' for standard output, which must not\n"
     "                  be a terminal)\n"
+    "  --force         replace a file that holds tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -102,7 +103,7 @@ bool read_text(const std::string& path, std::string& text, std::string& error) {
 
 int command_recover(const arguments& args) {
     parsed_arguments parsed;
-    if (!parse_arguments("recover", args, {{"--output", "-o", true}}, parsed)) {
+    if (!parse_arguments("recover", args, {{"--output", "-o", true}, force_option}, parsed)) {
         return exit_usage;
     }
     const std::vector<std::string>& operands = parsed.operands;

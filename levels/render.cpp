@@ -28,6 +28,7 @@ const char* const render_help =
     "                  more than 64 million pixels is refused (the sheet goes up to 4)\n"
     "  -o, --output F  the PNG file to write ('-' for standard output, which must not\n"
     "                  be a terminal)\n"
+    "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -81,7 +82,8 @@ int command_render(const arguments& args) {
                           {"--level", nullptr, true},
                           {"--all", nullptr, false},
                           {"--scale", nullptr, true},
-                          {"--output", "-o", true}},
+                          {"--output", "-o", true},
+                          force_option},
                          parsed)) {
         return exit_usage;
     }

@@ -25,6 +25,7 @@ const char* const export_tiles_help =
     "                  only: import-tiles takes the sheet at its own size\n"
     "  -o, --output F  the PNG file to write ('-' for standard output, which must not\n"
     "                  be a terminal)\n"
+    "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -36,10 +37,12 @@ const char* const export_tiles_help =
 
 int command_export_tiles(const arguments& args) {
     parsed_arguments parsed;
-    if (!parse_arguments(
-            "export-tiles", args,
-            {{"--mode", nullptr, true}, {"--scale", nullptr, true}, {"--output", "-o", true}},
-            parsed)) {
+    if (!parse_arguments("export-tiles", args,
+                         {{"--mode", nullptr, true},
+                          {"--scale", nullptr, true},
+                          {"--output", "-o", true},
+                          force_option},
+                         parsed)) {
         return exit_usage;
     }
     const std::string output = parsed.value("--output").value_or("");
@@ -130,8 +133,9 @@ int command_export_tiles(const arguments& args) {
         const bool one = empty_slots.size() == 1;
         report("note: " + name + (one ? ": slot " : ": slots ") + list +
                (one ? " holds" : " hold") + " no 16 x 16 image of mode " + std::to_string(mode) +
-               "; left transparent (import-tiles writes " + (one ? "it" : "them") +
-               " empty, or keeps the bytes of --base)");
+               "; left transparent (import-tiles keeps " + (one ? "its" : "their") +
+               " bytes from the file it replaces or from --base, or makes " +
+               (one ? "it" : "them") + " empty with --empty-slots)");
     }
     std::vector<uint8_t> png;
     const bool encoded = encode_indexed_png(sheet, scale, png);

@@ -219,10 +219,11 @@ int write_all(int fd, const uint8_t* from, size_t length) {
 namespace {
 
 // The in-place write goes ahead only after the old file is kept as NAME.bak, or when the directory
-// does not let the user make the copy at all; any other failure to keep it (no room) writes
-// nothing, so a write that then fails half-way never destroys the only copy.
+// does not let the user make the copy at all (a kernel file system such as /proc takes no new
+// names and says ENOENT); any other failure to keep it (no room) writes nothing, so a write that
+// then fails half-way never destroys the only copy.
 int32_t backup_failure_code(int err) {
-    if (err == 0 || err == EACCES || err == EPERM || err == EROFS) {
+    if (err == 0 || err == EACCES || err == EPERM || err == EROFS || err == ENOENT) {
         return 0;
     }
     return write_failure_code(err);
