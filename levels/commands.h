@@ -98,6 +98,9 @@ bool parse_mode(const std::string& text, int32_t& mode);
 std::string cannot_open(const std::string& path, const std::string& reason);
 std::string cannot_write(const std::string& path, const std::string& reason);
 
+// The output of a command that writes a picture or text: -o's value, else standard output when
+// that is not a terminal, else "" (which `check_output` refuses).
+std::string output_or_standard(const parsed_arguments& parsed);
 // Checks an output name before any work is done: it must be given (`what` names it in the
 // message, "LEVELS"), and "-" is standard output, which is refused when it is a terminal. Returns
 // `exit_good` or, after reporting the usage error, `exit_usage`.

@@ -250,6 +250,10 @@ int check_png_output(const std::string& command, const std::string& output, cons
     return exit_good;
 }
 
+std::string output_or_standard(const parsed_arguments& parsed) {
+    return parsed.value("--output").value_or(::isatty(STDOUT_FILENO) ? "" : "-");
+}
+
 int check_output(const std::string& command, const std::string& output, const char* what) {
     if (output.empty()) {
         return usage_error(command, std::string("no output file given (-o ") + what + ")");

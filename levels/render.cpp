@@ -27,7 +27,7 @@ const char* const render_help =
     "  --scale K       make every pixel K x K pixels, 1..16 (default 1); a picture of\n"
     "                  more than 64 million pixels is refused (the sheet goes up to 4)\n"
     "  -o, --output F  the PNG file to write ('-' for standard output, which must not\n"
-    "                  be a terminal)\n"
+    "                  be a terminal; the default when it is not one)\n"
     "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
@@ -113,7 +113,7 @@ int command_render(const arguments& args) {
         scale = *n;
     }
     const bool all = parsed.has("--all");
-    const std::string output = parsed.value("--output").value_or("");
+    const std::string output = output_or_standard(parsed);
     if (files.size() != 2) {
         return usage_error("render", "give a level file and a tile file");
     }

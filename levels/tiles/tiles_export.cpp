@@ -24,7 +24,7 @@ const char* const export_tiles_help =
     "  --scale K       make every pixel K x K pixels, 1..16 (default 1), for looking\n"
     "                  only: import-tiles takes the sheet at its own size\n"
     "  -o, --output F  the PNG file to write ('-' for standard output, which must not\n"
-    "                  be a terminal)\n"
+    "                  be a terminal; the default when it is not one)\n"
     "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
@@ -45,12 +45,12 @@ int command_export_tiles(const arguments& args) {
                          parsed)) {
         return exit_usage;
     }
-    const std::string output = parsed.value("--output").value_or("");
+    const std::string output = output_or_standard(parsed);
     if (parsed.operands.size() != 1) {
         return usage_error("export-tiles", "give one tile file");
     }
     const std::string& path = parsed.operands[0];
-    if (has_png_extension(path) && (mode_of_sprite_name(output) || output.empty())) {
+    if (has_png_extension(path) && (mode_of_sprite_name(output) || !parsed.has("--output"))) {
         return usage_error("export-tiles", "'" + path +
                                                "' is a picture: export-tiles reads a tile file "
                                                "and writes the PNG (export-tiles SPRITES -o "

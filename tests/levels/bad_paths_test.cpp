@@ -335,6 +335,10 @@ TEST_F(Conventions, dash_as_output_writes_standard_output_but_never_a_terminal) 
     ASSERT_EQ(render.status, 0);
     ASSERT_EQ(tool({"render", "Korel.lev", "Korel.e16", "-o", "file.png"}).status, 0);
     EXPECT_EQ(render.out, read_text(at("file.png")));
+    // A picture without -o goes to standard output when that is no terminal.
+    EXPECT_EQ(tool({"render", "Korel.lev", "Korel.e16"}).out, render.out);
+    ASSERT_EQ(tool({"export-tiles", "Korel.c04", "-o", "sheet.png"}).status, 0);
+    EXPECT_EQ(tool({"export-tiles", "Korel.c04"}).out, read_text(at("sheet.png")));
 
     write_text(at("levels.txt"), tool({"dump", "Korel.lev"}).out);
     const tool_run load = tool({"load", "levels.txt", "-o", "-"});
@@ -348,10 +352,16 @@ TEST_F(Conventions, dash_as_output_writes_standard_output_but_never_a_terminal) 
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"render", "Korel.lev", "Korel.e16", "-o", "-"},
-                                               {"load", "levels.txt", "-o", "-"},
-                                               {"repair", "Korel.lev", "-o", "-"}}) {
+    const std::string on_terminal =
+        ": standard output is a terminal: give -o FILE, or redirect "
+        "it to a file";
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"render", "Korel.lev", "Korel.e16", "-o", "-"}, on_terminal},
+             {{"load", "levels.txt", "-o", "-"}, on_terminal},
+             {{"repair", "Korel.lev", "-o", "-"}, on_terminal},
+             {{"render", "Korel.lev", "Korel.e16"}, ": no output file given (-o OUT.png)"},
+             {{"export-tiles", "Korel.c04"}, ": no output file given (-o SHEET.png)"}}) {
         SCOPED_TRACE(args[0]);
         std::string command = "cd " + quoted(dir.string()) + " && " + quoted(KOREL_LEVELS_PATH);
         for (const std::string& a : args) {
@@ -361,9 +371,7 @@ TEST_F(Conventions, dash_as_output_writes_standard_output_but_never_a_terminal) 
         const int raw = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
         const std::string err = read_text(at("err"));
-        EXPECT_EQ(err.substr(0, err.find('\n')),
-                  "korel-levels: " + args[0] +
-                      ": standard output is a terminal: give -o FILE, or redirect it to a file");
+        EXPECT_EQ(err.substr(0, err.find('\n')), "korel-levels: " + args[0] + message);
     }
     ::close(master);
 }

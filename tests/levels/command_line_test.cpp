@@ -193,10 +193,24 @@ TEST_F(CommandLine, the_install_puts_the_tool_and_its_manual_page_under_the_pref
     const std::filesystem::path page = prefix / "share" / "man" / "man1" / "korel-levels.1";
     const std::string text = levels_test::read_text(page);
     EXPECT_EQ(text.rfind(".TH KOREL\\-LEVELS 1", 0), 0u);
+    // The sections a reader of manual pages looks for, in their usual order.
+    size_t last = 0;
+    for (const char* section :
+         {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH EXIT STATUS\n", ".SH FILES\n",
+          ".SH EXAMPLES\n", ".SH SEE ALSO\n"}) {
+        const size_t at = text.find(section);
+        EXPECT_NE(at, std::string::npos) << section;
+        EXPECT_GT(at, last) << section;
+        last = at == std::string::npos ? last : at;
+    }
+    const size_t synopsis = text.find(".SH SYNOPSIS\n"), description = text.find(".SH DESCRIPTION");
     for (const char* command :
          {"check", "render", "dump", "load", "diff", "repair", "export\\-tiled", "import\\-tiled",
-          "export\\-tiles", "import\\-tiles"}) {
-        EXPECT_NE(text.find(std::string(".SS ") + command + "\n"), std::string::npos) << command;
+          "export\\-tiles", "import\\-tiles", "recover"}) {
+        // Its usage in the synopsis, its description under its name.
+        const size_t usage = text.find(std::string(".PP\nkorel\\-levels ") + command + " ");
+        EXPECT_TRUE(usage > synopsis && usage < description) << command;
+        EXPECT_GT(text.find(std::string(".SS ") + command + "\n"), description) << command;
     }
     if (std::system("command -v groff >/dev/null") == 0) {
         const std::string warnings = (dir / "groff.err").string();
@@ -205,6 +219,14 @@ TEST_F(CommandLine, the_install_puts_the_tool_and_its_manual_page_under_the_pref
                                   .c_str()),
                   0);
         EXPECT_EQ(levels_test::read_text(warnings), "");
+    }
+    if (std::system("command -v man >/dev/null") == 0) {
+        const std::string shown = (dir / "man.out").string();
+        EXPECT_EQ(std::system(("MANWIDTH=80 man -l " + levels_test::quoted(page.string()) + " >" +
+                               levels_test::quoted(shown) + " 2>&1")
+                                  .c_str()),
+                  0);
+        EXPECT_NE(levels_test::read_text(shown).find("\nEXIT STATUS\n"), std::string::npos);
     }
 }
 
