@@ -277,8 +277,61 @@ TEST_F(Repair, a_file_without_all_its_levels_is_refused_and_nothing_written) {
     EXPECT_EQ(r.err,
               "korel-levels: short.lev: cannot repair: the file holds 26869 bytes, 26862 of "
               "them after the header; the 26962 bytes of levels need 26969 (100 bytes are "
-              "missing); nothing written\n");
+              "missing); nothing written (--salvage keeps the cells that are there and makes "
+              "the rest floor)\n");
     EXPECT_EQ(read_bytes(at("out.lev")), (bytes{1, 2, 3}));
+}
+
+// A cut keeps the 61 levels of each cell side by side, row after row: --salvage keeps every
+// value before it, makes each shown cell after it the floor tile M (the values the editor never
+// shows 0), and names what it filled.
+TEST_F(Repair, salvage_keeps_the_cells_a_file_cut_short_still_holds_and_lays_floor_after) {
+    const bytes sound = read_bytes(at("Korel.lev"));
+    const levels::level_array original = levels::levels_from_data(sound.data() + 7);
+    struct cut {
+        size_t file_bytes;
+        const char* filled;
+    };
+    for (const cut& c : {
+             // Inside row 9, column 10, before level 53.
+             cut{20000,
+                 "rows 10..12 of every level; row 9, columns 11..16 of every level; row "
+                 "9, column 10 of levels 53..60"},
+             // The last value's first byte only: its value is lost whole.
+             cut{26968, "row 12, column 16 of level 60"},
+             // Inside row 0, which the editor never shows.
+             cut{1000, "rows 1..12 of every level"},
+             // Inside row 10, after only values of it that the editor never shows (column 0,
+             // and level 0 of column 1): every shown cell of row 10 is lost.
+             cut{7 + 2 * (10 * 61 * 17 + 61 + 1), "rows 10..12 of every level"},
+         }) {
+        SCOPED_TRACE(c.file_bytes);
+        write_bytes(at("short.lev"), bytes(sound.begin(), sound.begin() + c.file_bytes));
+        const tool_run r = tool({"repair", "short.lev", "--salvage", "-o", "out.lev"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "korel-levels: note: short.lev: holds " +
+                             std::to_string(c.file_bytes - 7) +
+                             " of the 26962 bytes of levels; the cells it no longer holds are "
+                             "floor (M): " +
+                             c.filled + "\n");
+        const bytes out = read_bytes(at("out.lev"));
+        ASSERT_EQ(out.size(), sound.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + 7, sound.begin()));
+        const levels::level_array salvaged = levels::levels_from_data(out.data() + 7);
+        const int32_t held = static_cast<int32_t>((c.file_bytes - 7) / 2);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < levels::level_values; ++i) {
+            const int32_t level = i % 61, column = i / 61 % 17, row = i / (61 * 17);
+            const int16_t expected = i < held                               ? original[i]
+                                     : levels::is_shown(level, column, row) ? 13
+                                                                            : 0;
+            wrong += salvaged[i] != expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Nothing to salvage: the header alone.
+    write_bytes(at("short.lev"), bytes(sound.begin(), sound.begin() + 7));
+    EXPECT_EQ(tool({"repair", "short.lev", "--salvage", "-o", "out.lev"}).status, 1);
 }
 
 class Conventions : public SampleFiles {};
