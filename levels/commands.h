@@ -120,6 +120,28 @@ int parse_level_file_command(const std::string& command, const arguments& args, 
 // `written`, over `output` when that holds a level or tile file of the other kind; "" when the
 // write may go ahead (a file of the same kind or of neither, standard output, --force given).
 std::string other_kind_refusal(const std::string& output, data_kind written, const char* what);
+// The steps the drawing and converting commands share. Each reports its problem itself: a usage
+// error (returning `exit_usage`) or a problem with a file (returning false).
+//
+// --mode 1|7, left empty when not given.
+int mode_option(const std::string& command, const parsed_arguments& parsed,
+                std::optional<int32_t>& mode);
+// --scale 1..16, left as it is when not given.
+int scale_option(const std::string& command, const parsed_arguments& parsed, int32_t& scale);
+// The whole of a small input file (a level text, a picture) of at most `bound` bytes; `what`
+// names it when it is larger ("a level text").
+bool read_whole_file(const std::string& path, size_t bound, const char* what,
+                     std::vector<uint8_t>& content);
+// A memory-image file read as the editor loads it at `address`, expecting `expected` bytes:
+// what keeps the editor from loading it is reported, then `refusal`; what it loads differently
+// is noted, followed by `noted` (nothing when null).
+struct image_file;
+bool read_as_editor_loads(const std::string& path, uint64_t address, uint64_t expected,
+                          const char* refusal, const char* noted, image_file& image);
+// `write_output` with its failure reported; the command's exit status.
+int write_file_output(const std::string& output, const uint8_t* header, size_t header_length,
+                      const uint8_t* data, size_t length);
+
 // Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
 // file: the old file stays as it was when the write fails. It refuses, writing nothing, to
 // replace a file of another kind (`other_kind_refusal`). Returns "" or the message, which names

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -340,6 +341,84 @@ int write_png_output(const std::string& output, bool encoded, const std::vector<
         return exit_problem;
     }
     if (const std::string failure = write_output(output, nullptr, 0, png.data(), png.size());
+        !failure.empty()) {
+        report(failure);
+        return exit_problem;
+    }
+    return exit_good;
+}
+
+// ---- The steps the drawing and converting commands share ----
+
+int mode_option(const std::string& command, const parsed_arguments& parsed,
+                std::optional<int32_t>& mode) {
+    if (const auto m = parsed.value("--mode")) {
+        int32_t value = 0;
+        if (!parse_mode(*m, value)) {
+            return usage_error(command, "--mode takes 1 or 7");
+        }
+        mode = value;
+    }
+    return exit_good;
+}
+
+int scale_option(const std::string& command, const parsed_arguments& parsed, int32_t& scale) {
+    if (const auto k = parsed.value("--scale")) {
+        const auto n = parse_number(*k, 1, 16);
+        if (!n) {
+            return usage_error(command, "--scale takes a whole number 1..16");
+        }
+        scale = *n;
+    }
+    return exit_good;
+}
+
+bool read_whole_file(const std::string& path, size_t bound, const char* what, bytes& content) {
+    const std::string name = shown_name(path);
+    std::string error;
+    const int fd = open_regular_file(path, error);
+    if (fd < 0) {
+        report(cannot_open(name, error));
+        return false;
+    }
+    const bool read = read_up_to(fd, bound + 1, content, error);
+    ::close(fd);
+    if (!read) {
+        report(name + ": cannot read: " + error);
+        return false;
+    }
+    if (content.size() > bound) {
+        report(name + ": too large for " + what + " (more than " + std::to_string(bound >> 20) +
+               " MiB)");
+        return false;
+    }
+    return true;
+}
+
+bool read_as_editor_loads(const std::string& path, uint64_t address, uint64_t expected,
+                          const char* refusal, const char* noted, image_file& image) {
+    const std::string name = shown_name(path);
+    image = read_image_file(path);
+    if (!image.open_error.empty()) {
+        report(cannot_open(name, image.open_error));
+        return false;
+    }
+    for (const finding& found : image_findings(image, address, expected)) {
+        if (found.kind == finding_kind::stops) {
+            report(name + ": " + found.text);
+            report(refusal);
+            return false;
+        }
+        if (found.kind == finding_kind::changes && noted != nullptr) {
+            report("note: " + name + ": " + found.text + "; " + noted);
+        }
+    }
+    return true;
+}
+
+int write_file_output(const std::string& output, const uint8_t* header, size_t header_length,
+                      const uint8_t* data, size_t length) {
+    if (const std::string failure = write_output(output, header, header_length, data, length);
         !failure.empty()) {
         report(failure);
         return exit_problem;

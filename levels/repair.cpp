@@ -196,13 +196,8 @@ int command_repair(const arguments& args) {
         report("note: " + path + ": the " + std::to_string(size - content.size()) +
                " bytes after the levels are left out");
     }
-    if (const std::string failure = write_output(request.output, editor_level_header.data(),
-                                                 header_bytes, data.data(), level_data_bytes);
-        !failure.empty()) {
-        report(failure);
-        return exit_problem;
-    }
-    return exit_good;
+    return write_file_output(request.output, editor_level_header.data(), header_bytes, data.data(),
+                             level_data_bytes);
 }
 
 }  // namespace levels

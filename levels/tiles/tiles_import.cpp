@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <optional>
 
-#include <unistd.h>
-
 #include "levels/commands.h"
 #include "levels/level_file.h"
 #include "levels/tiles/png_read.h"
@@ -73,49 +71,22 @@ std::string hex_colour(uint32_t rgb) {
     return text;
 }
 
-// The picture's bytes, from a file or standard input; false with the problem reported.
-bool read_picture(const std::string& path, bytes& png) {
-    std::string error;
-    const int fd = open_regular_file(path, error);
-    if (fd < 0) {
-        report(cannot_open(shown_name(path), error));
-        return false;
+// The 8448 bytes of the base tile file as the editor loads it; nothing with the problem
+// reported.
+std::optional<std::array<uint8_t, sprite_data_bytes>> read_base(const std::string& path) {
+    image_file image;
+    if (!read_as_editor_loads(path, sprite_load_address, sprite_data_bytes,
+                              "nothing written: the base tile file cannot be loaded", nullptr,
+                              image)) {
+        return std::nullopt;
     }
-    const bool read = read_up_to(fd, max_png_bytes + 1, png, error);
-    ::close(fd);
-    if (!read) {
-        report(shown_name(path) + ": cannot read: " + error);
-        return false;
-    }
-    if (png.size() > max_png_bytes) {
-        report(shown_name(path) + ": too large for a tile sheet (more than 16 MiB)");
-        return false;
-    }
-    return true;
-}
-
-// The 8448 bytes of the base tile file as the editor loads it; false with the problem reported.
-bool read_base(const std::string& path, std::array<uint8_t, sprite_data_bytes>& data) {
-    const image_file image = read_image_file(path);
-    if (!image.open_error.empty()) {
-        report(cannot_open(shown_name(path), image.open_error));
-        return false;
-    }
-    for (const finding& found : image_findings(image, sprite_load_address, sprite_data_bytes)) {
-        if (found.kind == finding_kind::stops) {
-            report(shown_name(path) + ": " + found.text);
-            report("nothing written: the base tile file cannot be loaded");
-            return false;
-        }
-    }
-    data = sprites_as_loaded(image);
-    return true;
+    return sprites_as_loaded(image);
 }
 
 // The sheet decoded, 256 x 64 pixels; false with the problem reported.
 bool read_sheet(const std::string& path, rgba_picture& picture) {
     bytes png;
-    if (!read_picture(path, png)) {
+    if (!read_whole_file(path, max_png_bytes, "a tile sheet", png)) {
         return false;
     }
     const std::string name = shown_name(path);
@@ -188,10 +159,12 @@ int parse_tiles_import(const arguments& args, tiles_import& request) {
                                "writes the tile file (import-tiles SHEET.png -o SPRITES); to "
                                "draw a tile file as a picture use export-tiles");
     }
-    if (const auto m = parsed.value("--mode")) {
-        if (!parse_mode(*m, request.mode)) {
-            return usage_error("import-tiles", "--mode takes 1 or 7");
-        }
+    std::optional<int32_t> mode;
+    if (const int status = mode_option("import-tiles", parsed, mode); status != exit_good) {
+        return status;
+    }
+    if (mode) {
+        request.mode = *mode;
     } else if (const auto m = mode_of_sprite_name(output)) {
         request.mode = *m;
     } else if (const auto b = request.base ? mode_of_sprite_name(*request.base) : std::nullopt) {
@@ -393,20 +366,21 @@ int command_import_tiles(const arguments& args) {
         return exit_problem;
     }
 
+    // The slots the picture leaves transparent keep the base's bytes: --base, else the file
+    // replaced.
     const std::optional<sprite_bytes> replaced = replaced_tiles(request.output);
-    sprite_bytes base = {};
-    if (request.base ? !read_base(*request.base, base) : false) {
+    std::optional<sprite_bytes> base = replaced;
+    if (request.base && !(base = read_base(*request.base))) {
         return exit_problem;
-    }
-    if (!request.base && replaced) {
-        base = *replaced;
     }
     rgba_picture picture;
     if (!read_sheet(request.picture, picture)) {
         return exit_problem;
     }
     // The runtime gives the mode's colours.
-    if (const std::string problem = tile_page_open(request.mode, base.data()); !problem.empty()) {
+    const sprite_bytes none = {};
+    if (const std::string problem = tile_page_open(request.mode, (base ? *base : none).data());
+        !problem.empty()) {
         report(problem);
         return exit_problem;
     }
@@ -415,22 +389,17 @@ int command_import_tiles(const arguments& args) {
     }
     const sheet_check checked = pack_sheet(picture, request.mode, named_pixels);
     if (!pixels_fit_mode(request, checked) || !colours_fit_mode(request, checked) ||
-        !transparent_slots_kept(request, checked, request.base || replaced)) {
+        !transparent_slots_kept(request, checked, base.has_value())) {
         return exit_problem;
     }
 
-    if (const std::string failure = write_output(request.output, editor_sprite_header.data(),
-                                                 header_bytes, sprites_data(), sprite_data_bytes);
-        !failure.empty()) {
-        report(failure);
-        return exit_problem;
+    if (const int status = write_file_output(request.output, editor_sprite_header.data(),
+                                             header_bytes, sprites_data(), sprite_data_bytes);
+        status != exit_good) {
+        return status;
     }
     if (!request.quiet) {
-        report(changes_made(request,
-                            replaced       ? replaced
-                            : request.base ? std::optional(base)
-                                           : std::nullopt,
-                            sprites_data()));
+        report(changes_made(request, replaced ? replaced : base, sprites_data()));
     }
     return exit_good;
 }
