@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/journal.h"
@@ -317,8 +318,12 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
     const bool held = level_file_held_by_editor(output);
     errno = 0;
     const int32_t code = save_file_bytes(output.c_str(), header, header_length, data, length);
-    // The save leaves the system's reason of its failure behind.
-    const int reason = errno;
+    // The save leaves the system's reason of its failure behind, except where it refuses a
+    // directory without asking the system.
+    struct stat st = {};
+    const int reason = errno != 0 || code == 0                                   ? errno
+                       : ::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR
+                                                                                 : 0;
     if (code != 0) {
         const std::string code_text =
             std::string(name_of(code)) + ", error " + std::to_string(code);

@@ -143,6 +143,9 @@ TEST_F(CommandLine, a_failed_write_names_the_systems_reason_beside_the_error_cod
     EXPECT_EQ(w.err,
               "korel-levels: missing/Korel.e16: cannot write: No such file or directory (Bad file "
               "name, error 64)\n");
+    std::filesystem::create_directory(at("folder.e16"));
+    EXPECT_EQ(tool({"import-tiles", "sheet.png", "-o", "folder.e16"}).err,
+              "korel-levels: folder.e16: cannot write: Is a directory (Bad file name, error 64)\n");
     // A kernel file takes no new names beside it and refuses the write itself: the reason is the
     // write's, not that of the copy that could not be made.
     ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "d.txt"}).status, 0);
