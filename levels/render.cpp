@@ -84,6 +84,22 @@ struct render_request {
     int64_t height = 0;
 };
 
+// The picture's size before scaling; a usage error when the scale makes it too large.
+int size_picture(render_request& request) {
+    request.width = request.all ? sheet_gap + sheet_columns * (grid_width + sheet_gap) : grid_width;
+    request.height = request.all ? sheet_gap + sheet_rows * (label_height + grid_height + sheet_gap)
+                                 : grid_height;
+    const int64_t scale = request.scale;
+    if (request.width * request.height * scale * scale <= max_picture_pixels) {
+        return exit_good;
+    }
+    return usage_error("render", "--scale " + std::to_string(scale) + " makes a picture of " +
+                                     std::to_string(request.width * scale) + " x " +
+                                     std::to_string(request.height * scale) + " pixels; at most " +
+                                     std::to_string(max_picture_pixels / 1000000) +
+                                     " million pixels are drawn");
+}
+
 int parse_render(const arguments& args, render_request& request) {
     parsed_arguments parsed;
     if (!parse_arguments("render", args,
@@ -131,17 +147,8 @@ int parse_render(const arguments& args, render_request& request) {
                                              "' (not .c04 or .e16): give --mode 1 or 7");
         }
     }
-    request.width = request.all ? sheet_gap + sheet_columns * (grid_width + sheet_gap) : grid_width;
-    request.height = request.all ? sheet_gap + sheet_rows * (label_height + grid_height + sheet_gap)
-                                 : grid_height;
-    const int64_t scale = request.scale;
-    if (request.width * request.height * scale * scale > max_picture_pixels) {
-        return usage_error("render", "--scale " + std::to_string(scale) + " makes a picture of " +
-                                         std::to_string(request.width * scale) + " x " +
-                                         std::to_string(request.height * scale) +
-                                         " pixels; at most " +
-                                         std::to_string(max_picture_pixels / 1000000) +
-                                         " million pixels are drawn");
+    if (const int status = size_picture(request); status != exit_good) {
+        return status;
     }
     return check_png_output("render", request.output, "OUT.png");
 }

@@ -154,6 +154,24 @@ void salvage_levels(const std::string& path, const bytes& content, bytes& data) 
            "are floor (M): " + list);
 }
 
+// A file without all its levels is refused, saying how many bytes are missing, unless it is
+// to be salvaged and holds some; false with the refusal reported.
+bool salvageable(const repair_request& request, const bytes& content) {
+    const size_t data = content.size() > header_bytes ? content.size() - header_bytes : 0;
+    if (request.salvage && data > 0) {
+        return true;
+    }
+    report(
+        request.path + ": cannot repair: the file holds " + std::to_string(content.size()) +
+        " bytes, " + std::to_string(data) + " of them after the header; the " +
+        std::to_string(level_data_bytes) + " bytes of levels need " +
+        std::to_string(header_bytes + level_data_bytes) + " (" +
+        std::to_string(header_bytes + level_data_bytes - content.size()) +
+        " bytes are missing); nothing written" +
+        (data > 0 ? " (--salvage keeps the cells that are there and makes the rest floor)" : ""));
+    return false;
+}
+
 }  // namespace
 
 int command_repair(const arguments& args) {
@@ -166,18 +184,8 @@ int command_repair(const arguments& args) {
     if (!read_damaged(request.path, content, size)) {
         return exit_problem;
     }
-    const std::string& path = request.path;
     const bool whole = content.size() >= header_bytes + level_data_bytes;
-    if (!whole && (!request.salvage || content.size() <= header_bytes)) {
-        const size_t data = content.size() > header_bytes ? content.size() - header_bytes : 0;
-        report(path + ": cannot repair: the file holds " + std::to_string(content.size()) +
-               " bytes, " + std::to_string(data) + " of them after the header; the " +
-               std::to_string(level_data_bytes) + " bytes of levels need " +
-               std::to_string(header_bytes + level_data_bytes) + " (" +
-               std::to_string(header_bytes + level_data_bytes - content.size()) +
-               " bytes are missing); nothing written" +
-               (data > 0 ? " (--salvage keeps the cells that are there and makes the rest floor)"
-                         : ""));
+    if (!whole && !salvageable(request, content)) {
         return exit_problem;
     }
 
@@ -186,8 +194,9 @@ int command_repair(const arguments& args) {
         std::copy(content.begin() + header_bytes, content.end(), data.begin());
     }
     if (!whole) {
-        salvage_levels(path, content, data);
+        salvage_levels(request.path, content, data);
     }
+    const std::string& path = request.path;
     if (!std::equal(editor_level_header.begin(), editor_level_header.end(), content.begin())) {
         report("note: " + path + ": the header " + hex_bytes(content.data(), header_bytes) +
                " becomes " + hex_bytes(editor_level_header.data(), header_bytes));
