@@ -1,5 +1,6 @@
 // What the subcommands share: help and version detection, the option parser, usage errors and
 // problem reports, and the outputs written as the editor saves.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -92,6 +93,19 @@ std::string other_kind_refusal(const std::string& output, data_kind written, con
 }
 
 namespace {
+
+// What an output holds, for the refusal to replace a file of another kind: "levels", "tile
+// images", "a picture" (a PNG) or "text".
+const char* what_is_written(size_t header_length, const uint8_t* data, size_t length) {
+    static constexpr uint8_t png_signature[4] = {0x89, 'P', 'N', 'G'};
+    if (header_length == 0) {
+        return length >= 4 && std::equal(png_signature, png_signature + 4, data) ? "a picture"
+                                                                                 : "text";
+    }
+    return header_length == header_bytes && data != nullptr && length == level_data_bytes
+               ? "levels"
+               : "tile images";
+}
 
 // `text` with standard input's file in memory named as what it stands for.
 std::string naming_standard_input(const std::string& text) {
@@ -302,15 +316,9 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
         }
         return "";
     }
-    // What is written, for the refusal to replace a file of another kind.
-    const data_kind written = kind_of_header(header, header_length);
-    const bool picture = header_length == 0 && length >= 4 && data[0] == 0x89 && data[1] == 'P' &&
-                         data[2] == 'N' && data[3] == 'G';
-    if (const std::string refused = other_kind_refusal(output, written,
-                                                       written == data_kind::levels  ? "levels"
-                                                       : written == data_kind::tiles ? "tile images"
-                                                       : picture                     ? "a picture"
-                                                                                     : "text");
+    if (const std::string refused =
+            other_kind_refusal(output, kind_of_header(header, header_length),
+                               what_is_written(header_length, data, length));
         !refused.empty()) {
         return refused;
     }
