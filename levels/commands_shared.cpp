@@ -94,17 +94,14 @@ std::string other_kind_refusal(const std::string& output, data_kind written, con
 
 namespace {
 
-// What an output holds, for the refusal to replace a file of another kind: "levels", "tile
-// images", "a picture" (a PNG) or "text".
-const char* what_is_written(size_t header_length, const uint8_t* data, size_t length) {
+// What an output of the kind `written` holds, for the refusal to replace a file of another kind:
+// "levels", "tile images", "a picture" (a PNG) or "text".
+const char* what_is_written(data_kind written, const uint8_t* data, size_t length) {
     static constexpr uint8_t png_signature[4] = {0x89, 'P', 'N', 'G'};
-    if (header_length == 0) {
-        return length >= 4 && std::equal(png_signature, png_signature + 4, data) ? "a picture"
-                                                                                 : "text";
-    }
-    return header_length == header_bytes && data != nullptr && length == level_data_bytes
-               ? "levels"
-               : "tile images";
+    return written == data_kind::levels                                        ? "levels"
+           : written == data_kind::tiles                                       ? "tile images"
+           : length >= 4 && std::equal(png_signature, png_signature + 4, data) ? "a picture"
+                                                                               : "text";
 }
 
 // `text` with standard input's file in memory named as what it stands for.
@@ -316,9 +313,9 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
         }
         return "";
     }
+    const data_kind written = kind_of_header(header, header_length);
     if (const std::string refused =
-            other_kind_refusal(output, kind_of_header(header, header_length),
-                               what_is_written(header_length, data, length));
+            other_kind_refusal(output, written, what_is_written(written, data, length));
         !refused.empty()) {
         return refused;
     }
