@@ -61,6 +61,8 @@ constexpr size_t max_png_bytes = 16 * 1024 * 1024;
 // How many offending pixels are named.
 constexpr size_t named_pixels = 8;
 
+using sprite_bytes = std::array<uint8_t, sprite_data_bytes>;
+
 bool sheet_size(uint32_t width, uint32_t height) {
     return width == art_width && height == art_height;
 }
@@ -73,7 +75,7 @@ std::string hex_colour(uint32_t rgb) {
 
 // The 8448 bytes of the base tile file as the editor loads it; nothing with the problem
 // reported.
-std::optional<std::array<uint8_t, sprite_data_bytes>> read_base(const std::string& path) {
+std::optional<sprite_bytes> read_base(const std::string& path) {
     image_file image;
     if (!read_as_editor_loads(path, sprite_load_address, sprite_data_bytes,
                               "nothing written: the base tile file cannot be loaded", nullptr,
@@ -111,8 +113,6 @@ bool read_sheet(const std::string& path, rgba_picture& picture) {
     }
     return true;
 }
-
-using sprite_bytes = std::array<uint8_t, sprite_data_bytes>;
 
 // What import-tiles was asked to do.
 struct tiles_import {
@@ -208,7 +208,7 @@ std::string slot_list(const std::vector<int32_t>& slots) {
     return list;
 }
 
-const std::string mode_hint(int32_t other) {
+std::string mode_hint(int32_t other) {
     return other == 7 ? "import it with --mode 7, or into a .e16 file"
                       : "import it with --mode 1, or into a .c04 file";
 }
