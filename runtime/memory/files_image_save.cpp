@@ -219,11 +219,10 @@ int write_all(int fd, const uint8_t* from, size_t length) {
 namespace {
 
 // The in-place write goes ahead only after the old file is kept as NAME.bak, or when the directory
-// does not let the user make the copy at all (a kernel file system such as /proc takes no new
-// names and says ENOENT); any other failure to keep it (no room) writes nothing, so a write that
-// then fails half-way never destroys the only copy.
+// does not let the user make the copy at all; any other failure to keep it (no room) writes
+// nothing, so a write that then fails half-way never destroys the only copy.
 int32_t backup_failure_code(int err) {
-    if (err == 0 || err == EACCES || err == EPERM || err == EROFS || err == ENOENT) {
+    if (err == 0 || err == EACCES || err == EPERM || err == EROFS) {
         return 0;
     }
     return write_failure_code(err);
@@ -248,7 +247,11 @@ int32_t save_regular(save_target& target, unique_fd& fd, const image_bytes& imag
             return code;
         }
     }
-    if (const int32_t code = backup_failure_code(keep_backup(target.path)); code != 0) {
+    int kept = keep_backup(target.path);
+    // A kernel file system such as /proc takes no new names beside a file that is there, and
+    // says ENOENT: the directory does not let the user make the copy.
+    kept = kept == ENOENT && ::access(target.path.c_str(), F_OK) == 0 ? EACCES : kept;
+    if (const int32_t code = backup_failure_code(kept); code != 0) {
         return code;
     }
     return write_in_place(fd, true, image);
