@@ -249,7 +249,7 @@ TEST_F(CommandLine, an_output_never_replaces_a_file_of_the_other_kind_unless_for
             "them\nlevel 1, column 1, row 1: " +
             levels::cell_spelling(levels::levels_from_data(read_bytes(at("Korel.lev")).data() +
                                                            7)[levels::value_index(1, 1, 1)]) +
-            " -> A\n");
+            " -> [-5]\n");
     // What each output holds before comes from copies that no case replaces.
     for (const char* name : {"Korel.lev", "Korel.c04", "Korel.e16"}) {
         std::filesystem::copy_file(at(name), at(std::string("kept-") + name));
