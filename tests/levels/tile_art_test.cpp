@@ -302,6 +302,10 @@ TEST_F(TileArt,
         EXPECT_EQ(i.err.substr(0, std::string(r.message).size()), r.message) << i.err;
         EXPECT_EQ(read_bytes(at(r.output)), old);
     }
+    // Taken anyway when asked: mode 1's colours are all mode 7's too.
+    const tool_run forced = tool({"import-tiles", "four.png", "--force-mode", "-o", "four.e16"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "korel-levels: wrote four.e16: a new tile file, 64 slots drawn\n");
 }
 
 // Export, erase every tile but two, change those, import over the tile file: only those two
