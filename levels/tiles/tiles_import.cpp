@@ -325,7 +325,8 @@ bool transparent_slots_kept(const tiles_import& request, const sheet_check& chec
     return false;
 }
 
-// What the import changed against the file it replaced (or the base of a new file).
+// What the import changed against the tile file it replaced (or the base), or with neither how
+// many slots it drew.
 std::string changes_made(const tiles_import& request, const std::optional<sprite_bytes>& before,
                          const uint8_t* after) {
     const std::string name = request.output == "-" ? "standard output" : request.output;
@@ -335,8 +336,8 @@ std::string changes_made(const tiles_import& request, const std::optional<sprite
             const uint8_t* slot = after + k * slot_bytes;
             empty += std::all_of(slot, slot + slot_bytes, [](uint8_t b) { return b == 0; });
         }
-        return "wrote " + name + ": a new tile file, " + std::to_string(art_slots - empty) +
-               " slots drawn" + (empty > 0 ? ", " + std::to_string(empty) + " empty" : "");
+        return "wrote " + name + ": " + std::to_string(art_slots - empty) + " slots drawn" +
+               (empty > 0 ? ", " + std::to_string(empty) + " empty" : "");
     }
     std::vector<int32_t> changed;
     for (int32_t k = 0; k < art_slots; ++k) {

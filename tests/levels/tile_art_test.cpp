@@ -305,7 +305,7 @@ TEST_F(TileArt,
     // Taken anyway when asked: mode 1's colours are all mode 7's too.
     const tool_run forced = tool({"import-tiles", "four.png", "--force-mode", "-o", "four.e16"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(forced.err, "korel-levels: wrote four.e16: a new tile file, 64 slots drawn\n");
+    EXPECT_EQ(forced.err, "korel-levels: wrote four.e16: 64 slots drawn\n");
 }
 
 // Export, erase every tile but two, change those, import over the tile file: only those two
@@ -368,8 +368,7 @@ TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_file_replaced_or_th
 
     const tool_run emptied = tool({"import-tiles", "two.png", "--empty-slots", "-o", "alone.c04"});
     ASSERT_EQ(emptied.status, 0) << emptied.err;
-    EXPECT_EQ(emptied.err,
-              "korel-levels: wrote alone.c04: a new tile file, 2 slots drawn, 62 empty\n");
+    EXPECT_EQ(emptied.err, "korel-levels: wrote alone.c04: 2 slots drawn, 62 empty\n");
     const bytes alone = read_bytes(at("alone.c04"));
     EXPECT_TRUE(
         std::all_of(alone.begin() + 7, alone.begin() + 7 + 132, [](uint8_t b) { return b == 0; }));
