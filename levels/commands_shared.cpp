@@ -1,5 +1,6 @@
 // What the subcommands share: help and version detection, the option parser, usage errors and
-// problem reports, and the outputs written as the editor saves.
+// problem reports, the outputs written as the editor saves (never over a file of another kind),
+// and the steps the drawing and converting commands share.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -69,30 +70,6 @@ std::string standard_input_as_file(std::string& error) {
 
 // Set by a command's --force: its output may replace a file that holds another kind of data.
 bool output_forced = false;
-
-}  // namespace
-
-std::string other_kind_refusal(const std::string& output, data_kind written, const char* what) {
-    if (output_forced || output == "-") {
-        return "";
-    }
-    const data_kind held = kind_of_content(read_image_file(output));
-    if (held == data_kind::other || held == written) {
-        return "";
-    }
-    const data_kind named = has_level_extension(output)   ? data_kind::levels
-                            : mode_of_sprite_name(output) ? data_kind::tiles
-                                                          : data_kind::other;
-    const std::string hint =
-        named == held ? " (as its name says)"
-        : named != data_kind::other
-            ? std::string(" (though its name is that of ") + data_kind_name(named, "") + ")"
-            : "";
-    return output + ": cannot write " + what + " over it: it holds " + data_kind_name(held, "") +
-           hint + "; nothing written (name another file, or give --force to replace it)";
-}
-
-namespace {
 
 // What an output of the kind `written` holds, for the refusal to replace a file of another kind:
 // "levels", "tile images", "a picture" (a PNG) or "text".
@@ -434,6 +411,28 @@ int write_file_output(const std::string& output, const uint8_t* header, size_t h
         return exit_problem;
     }
     return exit_good;
+}
+
+// ---- An output never replaces a file of another kind ----
+
+std::string other_kind_refusal(const std::string& output, data_kind written, const char* what) {
+    if (output_forced || output == "-") {
+        return "";
+    }
+    const data_kind held = kind_of_content(read_image_file(output));
+    if (held == data_kind::other || held == written) {
+        return "";
+    }
+    const data_kind named = has_level_extension(output)   ? data_kind::levels
+                            : mode_of_sprite_name(output) ? data_kind::tiles
+                                                          : data_kind::other;
+    const std::string hint =
+        named == held ? " (as its name says)"
+        : named != data_kind::other
+            ? std::string(" (though its name is that of ") + data_kind_name(named, "") + ")"
+            : "";
+    return output + ": cannot write " + what + " over it: it holds " + data_kind_name(held, "") +
+           hint + "; nothing written (name another file, or give --force to replace it)";
 }
 
 }  // namespace levels
