@@ -319,7 +319,7 @@ bool transparent_slots_kept(const tiles_import& request, const sheet_check& chec
            (clear.size() == 1 ? " slot is" : " slots are") + " wholly transparent (" +
            slot_list(clear) + ") and there is no tile file to keep " +
            (clear.size() == 1 ? "it" : "them") + " from (" + request.output +
-           " holds none and no --base is given); nothing written (give --base SPRITES, or "
+           " is no tile file yet and no --base is given); nothing written (give --base SPRITES, or "
            "--empty-slots to make " +
            (clear.size() == 1 ? "it" : "them") + " empty)");
     return false;

@@ -359,7 +359,8 @@ TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_file_replaced_or_th
         << refused.err;
     EXPECT_NE(refused.err.find(", slot 34, slot 36, "), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find(", slot 63) and there is no tile file to keep them "
-                               "from (alone.c04 holds none and no --base is given); nothing "
+                               "from (alone.c04 is no tile file yet and no --base is given); "
+                               "nothing "
                                "written (give --base SPRITES, or --empty-slots to make them "
                                "empty)\n"),
               std::string::npos)
