@@ -62,22 +62,22 @@ bool shown(int32_t i) {
 }
 
 // The version of the level file on disk merged into the levels in memory, before they are
-// saved. Raises 64 when a version that must be kept cannot be.
-void merge_outside_change(const char* path) {
+// saved. Raises 64 when a version that must be kept cannot be. True when the level shown changed.
+bool merge_outside_change(const char* path) {
     const outside_file now = read_outside_file(path);
     if (!now.exists || !now.regular) {
-        return;  // the save makes the file, or refuses what is not a regular file
+        return false;  // the save makes the file, or refuses what is not a regular file
     }
     level_values outside = {};
     if (!levels_of_file(now, outside)) {
         if (!settle_outside_file(now, outside_keep::kept_as_damaged)) {
             error(bad_file_name);
         }
-        return;
+        return false;
     }
     if (outside == own.base) {
         settle_outside_file(now, outside_keep::taken_in);
-        return;
+        return false;
     }
     const level_values current = levels_in_memory();
     level_values merged = outside;
@@ -92,7 +92,7 @@ void merge_outside_change(const char* path) {
     if (!settle_outside_file(now,
                              conflict ? outside_keep::kept_as_changed : outside_keep::taken_in)) {
         error(bad_file_name);
-        return;
+        return false;
     }
     bool redraw = false;
     for (int32_t i = 0; i < value_count; ++i) {
@@ -102,10 +102,7 @@ void merge_outside_change(const char* path) {
     }
     own.base = outside;
     std::memcpy(levels_data(), merged.data(), data_bytes);
-    if (redraw) {
-        float level = editor.LEVELNR;
-        SUB_LOADLEVEL(level);
-    }
+    return redraw;
 }
 
 }  // namespace
@@ -124,10 +121,19 @@ void save_levels_merging(vxs* name, int32_t offset, int32_t length) {
         return;
     }
     const std::string path = filepath_fix_directory(name);
-    const writers_lock lock(path.c_str());
-    merge_outside_change(path.c_str());
-    sub_bsave(name, offset, length);
+    bool redraw = false;
+    {
+        const writers_lock lock(path.c_str());
+        redraw = merge_outside_change(path.c_str());
+        sub_bsave(name, offset, length);
+    }
     if (!error_pending()) {
         own_edits_loaded();  // the levels saved are the version the next edits count from
+    }
+    // Drawn once the lock is given up: a cell the routine cannot draw stops it with an error
+    // box, which must not hold other writers up.
+    if (redraw) {
+        float level = editor.LEVELNR;
+        SUB_LOADLEVEL(level);
     }
 }

@@ -309,7 +309,8 @@ enum class save_to { any_file, regular_file };
 // is written where it is, unless `to` asks for a regular file. A file that failed to load in this
 // run is first kept as NAME.damaged (.1, .2, ...), and one that another program changed since
 // this run last loaded or saved it as NAME.changed (.1, .2, ...). Abandoned temporaries of
-// earlier saves in the directory are removed. Returns 0, or the error code of the failure: 64 the
+// earlier saves in the directory are removed. The whole check and replacement holds the writers'
+// lock (below). Returns 0, or the error code of the failure: 64 the
 // file cannot be opened or created (or is not a regular file where one is asked for, or an old
 // version cannot be kept), 61 the disk is full, 57 any other write failure. BSAVE and the level
 // tool's outputs use it.
