@@ -340,6 +340,11 @@ class writers_lock {
     int32_t slot_ = -1;  // the held directory of this thread, -1 when none was locked
 };
 
+// Remembers the file at `path` as it is now (or that it is not there), as a load saw it: a later
+// save of it that finds another version there keeps that one first (NAME.changed). A reader that
+// may write the same file afterwards calls it before it reads.
+void note_version_seen(const std::string& path);
+
 // The file a save of `path` would replace, read as it is now, with what a save compares it by.
 struct outside_file {
     bool exists = false;         // something is there
