@@ -29,10 +29,14 @@ thread_local std::vector<held_directory> held;
 }  // namespace
 
 writers_lock::writers_lock(const char* path) {
-    std::string target = save_target_path(path);
-    const std::string directory = directory_of(target.empty() ? std::string(path) : target);
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string target = save_target_path(path);
     struct stat st = {};
+    // A device or a pipe is written where it is, maybe for long (a reader that is slow to take
+    // the bytes): it holds no other writer of its folder up.
+    if (target.empty() || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+        return;
+    }
+    const int fd = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return;
     }

@@ -1,12 +1,15 @@
-// A command that reads the level file and writes it again (recover into the file itself), with
-// another writer's save falling between its read and its write: the tool stopped where it takes
-// the writers' lock on the folder. The other version is kept, never replaced unseen.
+// The writers' lock seen from the tool: a command that reads the level file and writes it again
+// (recover into the file itself), with another writer's save falling between its read and its
+// write, keeps the other version; an output into a pipe holds no other writer up.
 #include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 
 #include "editor/journal.h"
 #include "tests/levels/levels_support.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -93,6 +97,34 @@ TEST_F(OutputRace, a_version_saved_between_the_tools_read_and_its_write_is_kept)
     set_value(recovered, 1, 2, 2, was == "A" ? 2 : 1);
     EXPECT_EQ(read_bytes(at("Korel.lev")), recovered);
     EXPECT_EQ(read_bytes(at("Korel.lev.changed")), saved_meanwhile);
+}
+
+// An output into a pipe whose reader is slow holds no other writer of the folder up: the level
+// file is saved while the dump still waits for its reader.
+TEST_F(OutputRace, an_output_into_a_slow_pipe_does_not_hold_the_folder) {
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    const int reader = open(at("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);  // the dump's text fills it at once
+    const pid_t dump = fork();
+    if (dump == 0) {
+        _exit(run_tool(dir, {"dump", "Korel.lev", "-o", "pipe"}).status);
+    }
+    // The dump waits for the reader once the pipe is full.
+    ASSERT_TRUE(test_support::wait_for([&] {
+        int queued = 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
+    }));
+    write_text(at("levels.txt"), tool({"dump", "Korel.lev"}).out);
+    EXPECT_EQ(tool({"load", "levels.txt", "-o", "Korel.lev"}).status, 0);
+    fcntl(reader, F_SETFL, 0);
+    char chunk[4096];
+    while (read(reader, chunk, sizeof chunk) > 0) {
+    }
+    close(reader);
+    int status = 0;
+    ASSERT_EQ(waitpid(dump, &status, 0), dump);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
