@@ -40,11 +40,12 @@ level_values levels_in_memory() {
     return values;
 }
 
-// The levels of a level file as the editor's load brings them in; false when the file is not
-// one (no memory-image header, a block of another length, fewer bytes than the block).
+// The levels of a level file as the editor's load brings them in; false when the file does not
+// load whole (no memory-image header, a block of another length, fewer or more bytes than the
+// block: what the levels do not hold is kept with the file).
 bool levels_of_file(const outside_file& file, level_values& values) {
     const std::vector<uint8_t>& b = file.bytes;
-    if (!file.whole || b.size() < header_bytes + data_bytes || b[0] != 0xFD ||
+    if (!file.whole || b.size() != header_bytes + data_bytes || b[0] != 0xFD ||
         (b[5] | b[6] << 8) != static_cast<int>(data_bytes)) {
         return false;
     }

@@ -176,6 +176,13 @@ TEST_F(TwoWriters, f3_merges_or_keeps_whatever_took_the_level_files_place) {
         {"emptied",
          [](const TwoWriters& t, const bytes&) { fs::resize_file(t.file("Korel.lev"), 0); }, false,
          "Korel.lev"},
+        {"grown past its levels",
+         [&](const TwoWriters& t, const bytes& outside) {
+             bytes longer = outside;
+             longer.push_back(0x1A);
+             replace_by_rename(t, longer);
+         },
+         false, "Korel.lev"},
         {"a text renamed over it",
          [&](const TwoWriters& t, const bytes&) {
              replace_by_rename(t, bytes{'l', 'e', 'v', 'e', 'l', 's', '\n'});
@@ -214,6 +221,26 @@ TEST_F(TwoWriters, f3_merges_or_keeps_whatever_took_the_level_files_place) {
             EXPECT_TRUE(fs::is_symlink(file("Korel.lev")));
         }
     }
+}
+
+// A level file with bytes past its levels loads them without a box but not whole: unchanged
+// since, the first F3 still keeps it as Korel.lev.damaged before it writes.
+TEST_F(TwoWriters, an_unchanged_file_with_bytes_past_its_levels_is_kept_before_f3) {
+    bytes longer = read_file(file("Korel.lev"));
+    const char letter = letter_other_than(level_value(longer, 1, 2, 2));
+    longer.push_back(0x1A);
+    write_file(file("Korel.lev"), longer);
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        type(letter);
+        press_special(special_key::f3);
+        ASSERT_TRUE(settle());
+    });
+    EXPECT_TRUE(boxes.taken().empty());
+    EXPECT_EQ(read_file(file("Korel.lev.damaged")), longer);
+    bytes expected(longer.begin(), longer.end() - 1);
+    set_level_value(expected, 1, 2, 2, value_of_letter(letter));
+    EXPECT_TRUE(read_file(file("Korel.lev")) == expected);
 }
 
 // One editor in each of ten folders makes 50 edits, each on a level of its own, and presses F3
