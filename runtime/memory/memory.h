@@ -329,7 +329,8 @@ std::string save_target_path(const char* path);
 // outputs) never replace a version the other wrote meanwhile unseen. A file renamed over the old
 // one does not escape it, and it leaves no file behind. A directory this thread already holds is
 // taken again at no cost; one that cannot be opened is not locked (the save goes on), nor is the
-// folder of a device or a pipe, which is written where it is.
+// folder of a device or a pipe, which is written where it is. A lock another holds for more than
+// 5 seconds is not waited for longer: the save goes on without it.
 class writers_lock {
    public:
     explicit writers_lock(const char* path);

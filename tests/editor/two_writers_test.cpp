@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,30 @@ TEST_F(TwoWriters, an_unchanged_file_with_bytes_past_its_levels_is_kept_before_f
     bytes expected(longer.begin(), longer.end() - 1);
     set_level_value(expected, 1, 2, 2, value_of_letter(letter));
     EXPECT_TRUE(read_file(file("Korel.lev")) == expected);
+}
+
+// Another program holds the writers' lock on the folder and never lets go: F3 waits for it a
+// while, then saves all the same.
+TEST_F(TwoWriters, a_lock_held_for_good_by_another_program_delays_f3_but_does_not_stop_it) {
+    const bytes before = read_file(file("Korel.lev"));
+    const char letter = letter_other_than(level_value(before, 1, 2, 2));
+    const int folder = open(directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    bytes expected = before;
+    set_level_value(expected, 1, 2, 2, value_of_letter(letter));
+    bool saved = false;
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        type(letter);
+        press_special(special_key::f3);
+        saved = wait_for([&] { return read_file(file("Korel.lev")) == expected; },
+                         std::chrono::seconds(60));
+        ASSERT_TRUE(settle());
+    });
+    close(folder);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(boxes.taken().empty());
 }
 
 // One editor in each of ten folders makes 50 edits, each on a level of its own, and presses F3
