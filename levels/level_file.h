@@ -114,6 +114,9 @@ bool is_level_file(const std::string& path, const image_file& file);
 // (8448 bytes likewise), or anything else. A name is only a hint.
 enum class data_kind { levels, tiles, other };
 data_kind kind_of_content(const image_file& file);
+// The same for the file at `path`, read no further than its header: a look at what an output
+// would replace, which is no read of its levels.
+data_kind kind_of_file(const std::string& path);
 // The same for the header a file is about to be written with; no header is `other`.
 data_kind kind_of_header(const uint8_t* header, size_t length);
 // "a level file", "a tile file", or for `other` the text given.
