@@ -30,8 +30,9 @@ const char* const import_tiles_help =
     "A slot the picture leaves wholly transparent keeps its bytes from the base: the tile\n"
     "file SPRITES itself when it exists, or the one --base names. Export, change a few\n"
     "tiles, erase the others and import: only those change. Without a base, transparent\n"
-    "slots are refused (they are named) unless --empty-slots makes them empty. The import\n"
-    "says which tiles it changed against the file it replaces.\n"
+    "slots are refused (they are named) unless --empty-slots makes them empty, and so is a\n"
+    "base whose slots hold the other mode's images. The import says which tiles it changed\n"
+    "against the file it replaces.\n"
     "\n"
     "Options:\n"
     "  --mode 1|7      the screen mode: 1 for 4 colours, 7 for 16 colours (default: from\n"
@@ -302,6 +303,37 @@ bool colours_fit_mode(const tiles_import& request, const sheet_check& checked) {
     return false;
 }
 
+// The slots the picture leaves transparent keep the base's bytes, so a base whose slots hold
+// image blocks of the other mode would give a file the editor cannot draw in this one; false
+// with the slots reported.
+bool base_fits_mode(const tiles_import& request, const sheet_check& checked,
+                    const std::optional<sprite_bytes>& base) {
+    if (!base) {
+        return true;
+    }
+    const int32_t other = request.mode == 1 ? 7 : 1;
+    std::vector<int32_t> foreign;
+    for (int32_t k = 0; k < art_slots; ++k) {
+        const uint8_t* slot = base->data() + k * slot_bytes;
+        if (checked.transparent[k] && !slot_fits_mode(slot, request.mode) &&
+            slot_fits_mode(slot, other)) {
+            foreign.push_back(k);
+        }
+    }
+    if (foreign.empty()) {
+        return true;
+    }
+    const bool one = foreign.size() == 1;
+    report(shown_name(request.base ? *request.base : request.output) + ": " +
+           std::to_string(foreign.size()) + (one ? " slot" : " slots") +
+           " the picture leaves transparent would keep " + (one ? "its" : "their") +
+           " image of mode " + std::to_string(other) + " (" + slot_list(foreign) +
+           "), which the editor cannot draw in mode " + std::to_string(request.mode) +
+           "; nothing written (give --base a tile file of mode " + std::to_string(request.mode) +
+           ", or import with --mode " + std::to_string(other) + ")");
+    return false;
+}
+
 // Transparent slots keep the base's bytes; without a base they become empty only when asked.
 // False with the slots reported.
 bool transparent_slots_kept(const tiles_import& request, const sheet_check& checked,
@@ -319,7 +351,11 @@ bool transparent_slots_kept(const tiles_import& request, const sheet_check& chec
            (clear.size() == 1 ? " slot is" : " slots are") + " wholly transparent (" +
            slot_list(clear) + ") and there is no tile file to keep " +
            (clear.size() == 1 ? "it" : "them") + " from (" + request.output +
-           " is no tile file yet and no --base is given); nothing written (give --base SPRITES, or "
+           (kind_of_file(request.output) == data_kind::tiles
+                ? " holds a tile file the editor cannot load ('korel-levels check " +
+                      request.output + "' tells why)"
+                : " is no tile file yet") +
+           " and no --base is given); nothing written (give --base SPRITES, or "
            "--empty-slots to make " +
            (clear.size() == 1 ? "it" : "them") + " empty)");
     return false;
@@ -390,6 +426,7 @@ int command_import_tiles(const arguments& args) {
     }
     const sheet_check checked = pack_sheet(picture, request.mode, named_pixels);
     if (!pixels_fit_mode(request, checked) || !colours_fit_mode(request, checked) ||
+        !base_fits_mode(request, checked, base) ||
         !transparent_slots_kept(request, checked, base.has_value())) {
         return exit_problem;
     }

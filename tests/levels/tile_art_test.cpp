@@ -1,7 +1,8 @@
 // export-tiles and import-tiles: the sheet picture in exactly the mode's colours, round trips of
 // the sample sheets and of one the editor's GET wrote, pictures changed with ImageMagick and
 // GIMP (saved as RGB, RGBA and indexed) imported to exactly those pixels and drawn by render,
-// pictures that are refused with the pixels named, and the transparent slots --base keeps.
+// pictures that are refused with the pixels named, and the transparent slots --base keeps (never
+// another mode's images).
 #include <algorithm>
 #include <array>
 #include <string>
@@ -366,6 +367,31 @@ TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_file_replaced_or_th
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(std::filesystem::exists(at("alone.c04")));
+    // A base of the other mode would leave its images in the transparent slots, where the editor
+    // cannot draw them; a tile file cut short is named as what it is, not as no tile file.
+    const tool_run other_mode =
+        tool({"import-tiles", "two.png", "--base", "Korel.e16", "-o", "mixed.c04"});
+    EXPECT_EQ(other_mode.status, 1);
+    EXPECT_EQ(other_mode.err.rfind("korel-levels: Korel.e16: 62 slots the picture leaves "
+                                   "transparent would keep their image of mode 7 (slot 0, B, C, ",
+                                   0),
+              0u)
+        << other_mode.err;
+    EXPECT_NE(other_mode.err.find(", slot 63), which the editor cannot draw in mode 1; nothing "
+                                  "written (give --base a tile file of mode 1, or import with "
+                                  "--mode 7)\n"),
+              std::string::npos)
+        << other_mode.err;
+    EXPECT_FALSE(std::filesystem::exists(at("mixed.c04")));
+    const bytes cut(base.begin(), base.begin() + 4000);
+    write_bytes(at("cut.c04"), cut);
+    const tool_run damaged = tool({"import-tiles", "two.png", "-o", "cut.c04"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("(cut.c04 holds a tile file the editor cannot load ('korel-levels "
+                               "check cut.c04' tells why) and no --base is given)"),
+              std::string::npos)
+        << damaged.err;
+    EXPECT_EQ(read_bytes(at("cut.c04")), cut);
 
     const tool_run emptied = tool({"import-tiles", "two.png", "--empty-slots", "-o", "alone.c04"});
     ASSERT_EQ(emptied.status, 0) << emptied.err;
