@@ -214,6 +214,11 @@ std::string replace_project(const std::string& target, const std::string& real_t
     if (::stat(target.c_str(), &st) != 0) {
         return cannot_open(target, std::strerror(errno));
     }
+    // The swap needs only the parent's permission, but a folder its user may not write is one
+    // whose files the export may not replace (and whose old files would then stay behind).
+    if (::faccessat(AT_FDCWD, real_target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return cannot_write(target, std::strerror(errno));
+    }
     std::vector<std::string> later;
     bool holds_project_files = false;
     if (const std::string failure =

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "tests/levels/levels_support.h"
@@ -854,6 +855,46 @@ TEST_F(TiledBridge, maps_with_work_not_yet_imported_are_named_and_kept_when_repl
     write_text(at("project/level-07.tmx"), level_7);
     ASSERT_EQ(tool({"import-tiled", "project", "-o", "Korel.lev"}).status, 0);
     EXPECT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"}).err, "");
+}
+
+// The swap of a project's folder asks only for its parent's permission: a project its user may
+// not write (made read-only, or another user's) is refused as a write into it would be, and no
+// folder of the export's is left beside it. Run by a child that drops to another uid.
+TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_was) {
+    if (std::system("command -v setpriv >/dev/null") != 0) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    write_awkward_levels("new.lev");
+    fs::permissions(dir, fs::perms(0755));
+    ASSERT_EQ(std::system(("chown -R 65534:65534 " + quoted(dir.string())).c_str()), 0);
+    const std::string err = (dir / "user.err").string();
+    const std::string export_as_user =
+        "cd " + quoted(dir.string()) + " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+        quoted(KOREL_LEVELS_PATH) +
+        " export-tiled new.lev Korel.e16 --keep-undrawable --force -o project 2>" + quoted(err);
+    struct locked_case {
+        const char* what;
+        fs::perms mode;
+        uid_t owner;
+    };
+    for (const locked_case& c : {locked_case{"read-only", fs::perms(0555), 65534},
+                                 locked_case{"another user's", fs::perms(0755), 0}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chown(at("project").c_str(), c.owner, c.owner), 0);
+        fs::permissions(at("project"), c.mode);
+        const auto before = folder_state(at("project"));
+        EXPECT_NE(std::system(export_as_user.c_str()), 0);
+        EXPECT_EQ(read_text(err),
+                  "korel-levels: project: cannot write: Permission denied\n"
+                  "korel-levels: nothing written: project is as it was\n");
+        EXPECT_EQ(folder_state(at("project")), before);
+        EXPECT_EQ(fs::status(at("project")).permissions(), c.mode);
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+                << entry.path();
+        }
+    }
 }
 
 TEST_F(TiledBridge, a_folder_of_other_files_is_refused_as_a_project_unless_asked) {
