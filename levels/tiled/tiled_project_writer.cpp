@@ -251,6 +251,20 @@ std::string replace_project(const std::string& target, const std::string& real_t
     return "";
 }
 
+// True when `folder` is the root of a mounted file system: nothing beside it can take its place,
+// and a file made beside it cannot be moved into it.
+bool is_mount_point(const std::string& folder) {
+    struct statx inside = {}, above = {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &inside) != 0 ||
+        ::statx(AT_FDCWD, parent_of(folder).c_str(), 0, STATX_BASIC_STATS, &above) != 0) {
+        return false;
+    }
+    const bool root_attribute_known = (inside.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    return (root_attribute_known && (inside.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) ||
+           inside.stx_dev_major != above.stx_dev_major ||
+           inside.stx_dev_minor != above.stx_dev_minor;
+}
+
 }  // namespace
 
 std::string write_project(const std::string& directory, const std::vector<project_file>& files) {
@@ -263,7 +277,10 @@ std::string write_project(const std::string& directory, const std::vector<projec
         real_target = real;
         std::free(real);
     }
-    const std::string parent = parent_of(real_target);
+    // A mounted folder keeps its place: the new files are made inside it, on its own file
+    // system, and moved into place one by one.
+    const bool mounted = is_mount_point(real_target);
+    const std::string parent = mounted ? real_target : parent_of(real_target);
     remove_abandoned_temporaries(parent);
     std::string folder;
     if (const std::string problem = make_temporary_folder(parent, folder); !problem.empty()) {
@@ -288,7 +305,8 @@ std::string write_project(const std::string& directory, const std::vector<projec
         sync_folder(parent);
         return "";
     }
-    const std::string failure = replace_project(target, real_target, folder, files);
+    const std::string failure = mounted ? move_files_into_place(target, folder, files)
+                                        : replace_project(target, real_target, folder, files);
     sync_folder(parent);
     sync_folder(target);
     remove_own_folder(folder);

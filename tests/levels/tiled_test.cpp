@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -895,6 +896,40 @@ TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_w
                 << entry.path();
         }
     }
+}
+
+// A project folder that is a mount point (the designer's stick, a share) cannot be swapped, and
+// no file made beside it can be moved into it: the export writes into it file by file, a new
+// project and a second export alike, and leaves nothing of its own inside or beside it.
+TEST_F(TiledBridge, a_project_that_is_a_mount_point_is_written_in_place) {
+    fs::create_directories(at("stick"));
+    if (std::system(("mount -t tmpfs korel-test " + quoted(at("stick").string()) + " 2>/dev/null")
+                        .c_str()) != 0) {
+        GTEST_SKIP() << "cannot mount a file system here";
+    }
+    // Unmounted whatever fails below, so that the test's folder can go.
+    const std::string unmount = "umount " + quoted(at("stick").string());
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> mounted(
+        &unmount, [](const std::string* command) { (void)std::system(command->c_str()); });
+    const tool_run first = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "stick"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    write_text(at("stick/notes.txt"), "ideas for level 9");
+    write_awkward_levels("new.lev");
+    const tool_run again = tool(
+        {"export-tiled", "new.lev", "Korel.e16", "--keep-undrawable", "--force", "-o", "stick"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    const auto state = folder_state(at("stick"));
+    EXPECT_EQ(state.size(), 65u);
+    EXPECT_EQ(state.at("notes.txt"), "ideas for level 9");
+    for (const fs::path& folder : {dir, at("stick")}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+                << entry.path();
+        }
+    }
+    const tool_run import = tool({"import-tiled", "stick", "-o", "back.lev"});
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(read_bytes(at("back.lev")), read_bytes(at("new.lev")));
 }
 
 TEST_F(TiledBridge, a_folder_of_other_files_is_refused_as_a_project_unless_asked) {
