@@ -286,12 +286,8 @@ int take_arguments(const arguments& args, std::vector<checked_file>& files) {
         return exit_usage;
     }
     std::optional<int32_t> mode;
-    if (const auto m = parsed.value("--mode")) {
-        int32_t value = 0;
-        if (!parse_mode(*m, value)) {
-            return usage_error("check", "--mode takes 1 or 7");
-        }
-        mode = value;
+    if (const int status = mode_option("check", parsed, mode); status != exit_good) {
+        return status;
     }
     if (parsed.operands.empty()) {
         return usage_error("check", "no file given");

@@ -138,6 +138,11 @@ bool read_whole_file(const std::string& path, size_t bound, const char* what,
 struct image_file;
 bool read_as_editor_loads(const std::string& path, uint64_t address, uint64_t expected,
                           const char* refusal, const char* noted, image_file& image);
+// A whole level file (its header and all 26962 bytes of levels), for a command whose output
+// `writer` gives back the same file: anything less is reported with a pointer to check, and
+// false returned; a header that names another place than the editor's is noted, with the
+// header `writer` writes.
+bool read_whole_level_file(const std::string& path, const char* writer, image_file& image);
 // `write_output` with its failure reported; the command's exit status.
 int write_file_output(const std::string& output, const uint8_t* header, size_t header_length,
                       const uint8_t* data, size_t length);

@@ -3,6 +3,7 @@
 // and the steps the drawing and converting commands share.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -420,6 +421,29 @@ bool read_as_editor_loads(const std::string& path, uint64_t address, uint64_t ex
         if (found.kind == finding_kind::changes && noted != nullptr) {
             report("note: " + name + ": " + found.text + "; " + noted);
         }
+    }
+    return true;
+}
+
+bool read_whole_level_file(const std::string& path, const char* writer, image_file& image) {
+    image = read_image_file(path);
+    if (!image.open_error.empty()) {
+        report(cannot_open(path, image.open_error));
+        return false;
+    }
+    if (!image.has_header || image.length != level_data_bytes ||
+        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
+        report(path +
+               ": not a whole level file (a memory-image header and 26962 data bytes); "
+               "'korel-levels check " +
+               path + "' tells more");
+        return false;
+    }
+    if (image.segment != 0x1260 || image.offset != 0) {
+        char place[16] = {};
+        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
+        report("note: the header of " + path + " names " + place + "; '" + writer +
+               "' writes the editor's header (1260:0000)");
     }
     return true;
 }

@@ -57,31 +57,6 @@ int parse_dump(const arguments& args, std::string& path, std::string& output) {
     return exit_good;
 }
 
-// The levels of a whole level file; false with the problem reported.
-bool levels_of_file(const std::string& path, level_array& values) {
-    const image_file image = read_image_file(path);
-    if (!image.open_error.empty()) {
-        report(cannot_open(path, image.open_error));
-        return false;
-    }
-    if (!image.has_header || image.length != level_data_bytes ||
-        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
-        report(path +
-               ": not a whole level file (a memory-image header and 26962 data bytes); "
-               "'korel-levels check " +
-               path + "' tells more");
-        return false;
-    }
-    if (image.segment != 0x1260 || image.offset != 0) {
-        char place[16] = {};
-        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
-        report("note: the header of " + path + " names " + place +
-               "; 'load' writes the editor's header (1260:0000)");
-    }
-    values = levels_from_data(image.block.data());
-    return true;
-}
-
 }  // namespace
 
 int command_dump(const arguments& args) {
@@ -89,11 +64,11 @@ int command_dump(const arguments& args) {
     if (const int status = parse_dump(args, path, output); status != exit_good) {
         return status;
     }
-    level_array values = {};
-    if (!levels_of_file(path, values)) {
+    image_file image;
+    if (!read_whole_level_file(path, "load", image)) {
         return exit_problem;
     }
-    const std::string text = levels_to_text(values);
+    const std::string text = levels_to_text(levels_from_data(image.block.data()));
     return write_file_output(output, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()),
                              text.size());
 }

@@ -75,12 +75,8 @@ int read_request(const arguments& args, export_request& request) {
     request.replace_edited = parsed.has("--replace-edited-maps");
     request.allow_other_files = parsed.has("--allow-other-files");
     std::optional<int32_t> mode;
-    if (const std::optional<std::string> m = parsed.value("--mode")) {
-        int32_t n = 0;
-        if (!parse_mode(*m, n)) {
-            return usage_error("export-tiled", "--mode takes 1 or 7");
-        }
-        mode = n;
+    if (const int status = mode_option("export-tiled", parsed, mode); status != exit_good) {
+        return status;
     }
     if (parsed.operands.size() != 2) {
         return usage_error("export-tiled", "give a level file and a tile file");
@@ -112,24 +108,9 @@ int read_request(const arguments& args, export_request& request) {
 // the tiles opened with them.
 bool read_levels(const export_request& request, level_array& values) {
     const std::string& path = request.levels_path;
-    const image_file image = read_image_file(path);
-    if (!image.open_error.empty()) {
-        report(cannot_open(path, image.open_error));
+    image_file image;
+    if (!read_whole_level_file(path, "import-tiled", image)) {
         return false;
-    }
-    if (!image.has_header || image.length != level_data_bytes ||
-        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
-        report(path +
-               ": not a whole level file (a memory-image header and 26962 data bytes); "
-               "'korel-levels check " +
-               path + "' tells more");
-        return false;
-    }
-    if (image.segment != 0x1260 || image.offset != 0) {
-        char place[16] = {};
-        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
-        report("note: the header of " + path + " names " + place +
-               "; 'import-tiled' writes the editor's header (1260:0000)");
     }
     if (const std::string problem = level_page_open(request.mode, path, request.sprites_path);
         !problem.empty()) {
