@@ -235,6 +235,10 @@ std::string replace_project(const std::string& target, const std::string& real_t
     if (::geteuid() == 0) {
         (void)::chown(folder.c_str(), st.st_uid, st.st_gid);
     }
+    // After the swap the old project is a folder of ours under a temporary's name until its
+    // entries are moved back: dated now, so that no other writer takes it for one a killed
+    // export left, by the old project's date.
+    ::utimensat(AT_FDCWD, real_target.c_str(), nullptr, 0);
     if (!swap_folders(folder, real_target)) {
         if (errno != EINVAL && errno != ENOSYS && errno != EXDEV && errno != EBUSY) {
             return cannot_write(target, std::strerror(errno));

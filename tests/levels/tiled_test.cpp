@@ -3,6 +3,7 @@
 // exactly the edited cells, and faulty maps are refused without writing anything.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -803,6 +804,36 @@ TEST_F(TiledBridge, an_export_killed_at_any_step_leaves_the_old_project_or_the_n
     EXPECT_GT(kills, 64);
     // The next output in the folder removes what the killed exports left beside the project.
     ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "levels.txt"}).status, 0);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+// Just after the swap the old project is a folder under a temporary's name until its entries
+// that have no second name (a named pipe here) are moved back. Another writer's save in the
+// folder at that moment, the export held there by the tracer, must not take it for one a killed
+// export left because the old project is old.
+TEST_F(TiledBridge, a_save_beside_an_export_in_its_swap_leaves_the_moved_entries_alone) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    ASSERT_EQ(::mkfifo(at("project/pipe").c_str(), 0644), 0);
+    fs::last_write_time(at("project"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "levels.txt"}).status, 0);
+    const std::string levels = quoted(KOREL_LEVELS_PATH);
+    const std::string script =
+        "cd " + quoted(dir.string()) +
+        " && { ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -o /dev/null -e "
+        "trace=renameat2 -e inject=renameat2:signal=STOP:when=1 " +
+        levels +
+        " export-tiled Korel.lev Korel.e16 --force -o project & }"
+        // The swap is done once the pipe is in the folder of ours.
+        " && for i in $(seq 1000); do set -- .korel-save-*/pipe; [ -p \"$1\" ] && break; "
+        "sleep 0.01; done && [ -p \"$1\" ] && " +
+        levels +
+        " load levels.txt -o other.lev 2>/dev/null; pid=${1#.korel-save-}; kill -CONT "
+        "\"${pid%%-*}\"; wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_TRUE(fs::is_fifo(at("project/pipe")));
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
             << entry.path();
