@@ -18,9 +18,9 @@ const char* const repair_help =
     "bytes of levels after the header are all there: LEVELS gets the header the editor\n"
     "writes (FD 60 12 00 00 52 69) and those 26962 bytes unchanged. A file that holds fewer\n"
     "is refused, saying how many bytes are missing, and nothing is written, unless\n"
-    "--salvage is given. Bytes after the levels are left out, with a note. LEVELS is\n"
-    "written as the editor saves, so a write that fails leaves the old file as it was; it\n"
-    "may be DAMAGED itself.\n"
+    "--salvage is given; so is a file whose header says it holds tile images. Bytes\n"
+    "after the levels are left out, with a note. LEVELS is written as the editor saves,\n"
+    "so a write that fails leaves the old file as it was; it may be DAMAGED itself.\n"
     "\n"
     "A file cut short keeps the 61 levels of each cell side by side, row after row, so a\n"
     "cut loses the last rows of every level. --salvage writes every cell the file still\n"
@@ -154,6 +154,18 @@ void salvage_levels(const std::string& path, const bytes& content, bytes& data) 
            "are floor (M): " + list);
 }
 
+// A file whose sound header says it holds tile images has no levels to repair or salvage;
+// false with the refusal reported.
+bool repairable_kind(const std::string& path, const bytes& content) {
+    if (content.size() < header_bytes ||
+        kind_of_header(content.data(), header_bytes) != data_kind::tiles) {
+        return true;
+    }
+    report(path + ": cannot repair: its header says it holds a tile file, not levels; nothing " +
+           "written");
+    return false;
+}
+
 // A file without all its levels is refused, saying how many bytes are missing, unless it is
 // to be salvaged and holds some; false with the refusal reported.
 bool salvageable(const repair_request& request, const bytes& content) {
@@ -182,6 +194,9 @@ int command_repair(const arguments& args) {
     bytes content;
     uint64_t size = 0;
     if (!read_damaged(request.path, content, size)) {
+        return exit_problem;
+    }
+    if (!repairable_kind(request.path, content)) {
         return exit_problem;
     }
     const bool whole = content.size() >= header_bytes + level_data_bytes;

@@ -280,6 +280,20 @@ TEST_F(Repair, a_file_without_all_its_levels_is_refused_and_nothing_written) {
               "missing); nothing written (--salvage keeps the cells that are there and makes "
               "the rest floor)\n");
     EXPECT_EQ(read_bytes(at("out.lev")), (bytes{1, 2, 3}));
+    // A tile file under a level file's name holds no levels, whole or cut.
+    write_bytes(at("tiles.lev"), read_bytes(at("Korel.e16")));
+    for (const bool salvage : {false, true}) {
+        std::vector<std::string> args = {"repair", "tiles.lev", "-o", "out.lev"};
+        if (salvage) {
+            args.push_back("--salvage");
+        }
+        const tool_run t = tool(args);
+        EXPECT_EQ(t.status, 1);
+        EXPECT_EQ(t.err,
+                  "korel-levels: tiles.lev: cannot repair: its header says it holds a tile file, "
+                  "not levels; nothing written\n");
+        EXPECT_EQ(read_bytes(at("out.lev")), (bytes{1, 2, 3}));
+    }
 }
 
 // A cut keeps the 61 levels of each cell side by side, row after row: --salvage keeps every
