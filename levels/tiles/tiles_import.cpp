@@ -77,6 +77,11 @@ std::string hex_colour(uint32_t rgb) {
 // The 8448 bytes of the base tile file as the editor loads it; nothing with the problem
 // reported.
 std::optional<sprite_bytes> read_base(const std::string& path) {
+    if (kind_of_file(path) == data_kind::levels) {
+        report(shown_name(path) +
+               ": holds a level file, not tile images; nothing written (give --base a tile file)");
+        return std::nullopt;
+    }
     image_file image;
     if (!read_as_editor_loads(path, sprite_load_address, sprite_data_bytes,
                               "nothing written: the base tile file cannot be loaded", nullptr,
@@ -372,7 +377,9 @@ std::string changes_made(const tiles_import& request, const std::optional<sprite
             const uint8_t* slot = after + k * slot_bytes;
             empty += std::all_of(slot, slot + slot_bytes, [](uint8_t b) { return b == 0; });
         }
-        return "wrote " + name + ": " + std::to_string(art_slots - empty) + " slots drawn" +
+        const int32_t drawn = art_slots - empty;
+        return "wrote " + name + ": " + std::to_string(drawn) +
+               (drawn == 1 ? " slot drawn" : " slots drawn") +
                (empty > 0 ? ", " + std::to_string(empty) + " empty" : "");
     }
     std::vector<int32_t> changed;

@@ -383,6 +383,13 @@ TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_file_replaced_or_th
               std::string::npos)
         << other_mode.err;
     EXPECT_FALSE(std::filesystem::exists(at("mixed.c04")));
+    const tool_run levels_base =
+        tool({"import-tiles", "two.png", "--base", "Korel.lev", "--mode", "1", "-o", "mixed.c04"});
+    EXPECT_EQ(levels_base.status, 1);
+    EXPECT_EQ(levels_base.err,
+              "korel-levels: Korel.lev: holds a level file, not tile images; nothing written "
+              "(give --base a tile file)\n");
+    EXPECT_FALSE(std::filesystem::exists(at("mixed.c04")));
     const bytes cut(base.begin(), base.begin() + 4000);
     write_bytes(at("cut.c04"), cut);
     const tool_run damaged = tool({"import-tiles", "two.png", "-o", "cut.c04"});
