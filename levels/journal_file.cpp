@@ -65,6 +65,53 @@ bool parse_edit(const std::string& line, journal_edit& edit) {
     return journal_line(*l, *c, *r, *o, *n) == line;
 }
 
+// Whether `line` is the start of a line the editor writes, cut short where its write stopped:
+// "level L, column C, row R: OLD -> NEW" up to some byte. Anything else at the end (zeros where
+// a disk lost the last writes, or other bytes) is not a cut line but a part that cannot be read.
+bool starts_a_journal_line(const std::string& line) {
+    size_t at = 0;
+    const auto literal = [&](const char* text) {
+        for (; *text != '\0'; ++text, ++at) {
+            if (at == line.size()) {
+                return true;
+            }
+            if (line[at] != *text) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - from < 5) {
+            ++at;
+        }
+        return at > from || at == line.size();
+    };
+    // ".", A..P, 17..63 or "[n]".
+    const auto spelling = [&] {
+        if (at == line.size()) {
+            return true;
+        }
+        const char c = line[at];
+        if (c == '.' || (c >= 'A' && c <= 'P')) {
+            ++at;
+            return true;
+        }
+        if (c == '[') {
+            ++at;
+            if (at < line.size() && line[at] == '-') {
+                ++at;
+            }
+            return digits() && literal("]");
+        }
+        return digits();
+    };
+    return literal("level ") && digits() && literal(", column ") && digits() && literal(", row ") &&
+           digits() && literal(": ") && spelling() && literal(" -> ") && spelling() &&
+           at == line.size();
+}
+
 // A line for a message: printable ASCII as it is, other bytes as \xNN, at most 80 of them.
 std::string shown_line(const std::string& line) {
     std::string out;
@@ -138,7 +185,7 @@ journal_text read_journal(const std::string& path) {
         if (parse_edit(line, edit)) {
             edit.line = number;
             journal.edits.push_back(edit);
-        } else if (!whole) {
+        } else if (!whole && starts_a_journal_line(line)) {
             journal.cut_line = number;  // the editor stopped while writing it
         } else {
             journal.problem =

@@ -218,6 +218,16 @@ TEST_F(Recover, journals_that_are_not_what_they_seem) {
          },
          1, false, "Korel.lev.unsaved:2: not a journal line: level 1, column 2, rlevel 1",
          "Korel.lev.unsaved:2: not a journal line: level 1, column 2, rlevel 1"},
+        // A disk that lost the last writes leaves zeros past the last line: those edits
+        // cannot be read, which is no cut line to leave out.
+        {"zeros past the last line",
+         [&] { write_text(journal, first + "\n" + edit + "\n" + std::string(300, '\0')); }, 1,
+         false, "Korel.lev.unsaved:3: not a journal line: \\x00\\x00",
+         "Korel.lev.unsaved:3: not a journal line: \\x00\\x00"},
+        {"a last line no write of the editor began",
+         [&] { write_text(journal, first + "\n" + edit + "\nlevel 1, colXmn"); }, 1, false,
+         "Korel.lev.unsaved:3: not a journal line: level 1, colXmn",
+         "Korel.lev.unsaved:3: not a journal line: level 1, colXmn"},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0); }, 1, false,
          "Korel.lev.unsaved: cannot open", "Korel.lev.unsaved is a FIFO, not a journal"},
         {"a directory", [&] { std::filesystem::create_directory(journal); }, 1, false,
