@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -328,12 +329,40 @@ bool journal_written_by_editor(const std::string& path) {
 
 bool level_file_held_by_editor(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    if (fd >= 0) {
+        struct stat st = {};
+        const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) {
+            return true;
+        }
+    }
+    // The editor's hold is on the file it loaded or saved: once another program replaced that
+    // by rename, the editor holds the old one. While it has unsaved edits, the journal it writes
+    // beside the file (LEVELS.unsaved, or a numbered one) still tells that it is there.
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string journal =
+        journal_name_of(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    DIR* listing = ::opendir(directory.empty() ? "/" : directory.c_str());
+    if (listing == nullptr) {
         return false;
     }
-    struct stat st = {};
-    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    bool written = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(journal, 0) != 0 ||
+            (name.size() > journal.size() &&
+             (name[journal.size()] != '.' || name.size() == journal.size() + 1 ||
+              name.find_first_not_of("0123456789", journal.size() + 1) != std::string::npos))) {
+            continue;  // neither LEVELS.unsaved nor LEVELS.unsaved.N
+        }
+        if (journal_in_use(directory + "/" + name)) {
+            written = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return written;
 }

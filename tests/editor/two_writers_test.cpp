@@ -140,6 +140,30 @@ TEST_F(TwoWriters, a_cell_changed_on_both_sides_keeps_the_editors_value_and_the_
     EXPECT_EQ(unlike, 0) << "level 1 drawn again with the tool's cell";
 }
 
+// The tool writes twice while the editor has unsaved edits: its first version took the place of
+// the file the editor loaded, and the second write is told all the same that the editor's next
+// F3 adds its edits.
+TEST_F(TwoWriters, every_write_of_the_tool_while_the_editor_has_unsaved_edits_is_told_so) {
+    const bytes before = read_file(file("Korel.lev"));
+    bytes first = before, second = before;
+    set_level_value(first, 7, 3, 3, level_value(before, 7, 3, 3) == 14 ? 15 : 14);
+    set_level_value(second, 7, 4, 4, level_value(before, 7, 4, 4) == 14 ? 15 : 14);
+    std::string warnings[2];
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        type(letter_other_than(level_value(before, 1, 2, 2)));
+        ASSERT_TRUE(settle());
+        warnings[0] = tool_writes(first);
+        warnings[1] = tool_writes(second);
+    });
+    for (const std::string& warning : warnings) {
+        EXPECT_NE(warning.find("Korel.lev: the editor has this file open; its next F3 adds its "
+                               "own edits to your version"),
+                  std::string::npos)
+            << warning;
+    }
+}
+
 // Whatever took the level file's place after the load, F3 saves nothing over content it has not
 // seen: it adds its edit to a version that loads, and keeps one that does not.
 TEST_F(TwoWriters, f3_merges_or_keeps_whatever_took_the_level_files_place) {
