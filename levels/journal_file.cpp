@@ -225,6 +225,19 @@ bool edits_all_in(const std::vector<journal_edit>& edits, const level_array& val
     return true;
 }
 
+const journal_edit* edit_against_another_version(const std::vector<journal_edit>& edits,
+                                                 level_array values, int32_t& held) {
+    for (const journal_edit& e : edits) {
+        int16_t& cell = values[static_cast<size_t>(value_index(e.level, e.column, e.row))];
+        if (cell != e.old_value) {
+            held = cell;
+            return &e;
+        }
+        cell = static_cast<int16_t>(e.new_value);
+    }
+    return nullptr;
+}
+
 bool has_applied_name(const std::string& journal_path) {
     const size_t at = journal_path.rfind(".applied");
     if (at == std::string::npos || journal_path.find('/', at) != std::string::npos) {

@@ -210,6 +210,19 @@ TEST_F(Recover, journals_that_are_not_what_they_seem) {
          "Korel.lev.unsaved: its first line names the level file Other.lev, not Korel.lev; "
          "nothing was written ('--other-level-file' applies it to Korel.lev anyway)",
          "Korel.lev.unsaved holds edits of the level file Other.lev, not of Korel.lev"},
+        {"a journal made against another version",
+         [&] {
+             // Its new value is neither what the cell holds nor what the journal expects.
+             const int16_t third = held != 5 && other != 5 ? 5 : held != 6 && other != 6 ? 6 : 7;
+             write_text(journal, first + "\n" +
+                                     "level 1, column 2, row 2: " + levels::cell_spelling(other) +
+                                     " -> " + levels::cell_spelling(third) + "\n");
+         },
+         1, false, "the journal was made against another version of the level file",
+         "Korel.lev.unsaved holds edits made against another version of Korel.lev (line 2: level "
+         "1, column 2, row 2 holds " +
+             levels::cell_spelling(held) + ", where the journal expects " +
+             levels::cell_spelling(other) + "): recover refuses it"},
         {"CR LF line ends", [&] { write_text(journal, first + "\r\n" + edit + "\r\n"); }, 0, true,
          "applied 1 edit (level 1)", "Korel.lev.unsaved holds edits the editor did not save"},
         {"a gap in the middle",
