@@ -107,13 +107,16 @@ void GLUT_IDLEFUNC();
 // ---- The presenter (window thread) ----
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);
+// The window library's word on whether any of the window can be seen (the window status
+// callback): hidden or wholly covered, nothing new is shown until it can be seen again.
+void window_status_changed(int status);
 // Draws and swaps one black frame so that the GL driver has built its drawing code before the
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
 // What the window thread's idle pass asks of the presenter: whether there is something to show
 // that the window does not show yet (a newer frame, a full-screen change; nothing while the
-// program is paused), and the earliest moment of the next present (at once, unless two were
-// presented within the last 1/`max_fps` s: `present_ceiling`).
+// program is paused or no part of the window can be seen), and the earliest moment of the next
+// present (at once, unless two were presented within the last 1/`max_fps` s: `present_ceiling`).
 bool present_wanted();
 // Said after asking the window library for a change that it makes once the idle pass returns
 // (a redraw, a reshape, full screen, moving, showing or hiding the window): that pass then
