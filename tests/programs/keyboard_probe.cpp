@@ -2,8 +2,8 @@
 // "Keyboard probe", gives F1 the string "Hi!", and writes one line for each thing it sees to the
 // file named by its first argument: "key" and the bytes of each INKEY$ result ("entry", the
 // character and scan byte of the buffer entry it came from, before it), "fullscreen" and
-// the full-screen setting the keys ask for whenever it changes, and "beat" about every 100 ms
-// while its statements run (a held program writes none).
+// the full-screen setting the keys ask for whenever it changes, "beat" about every 100 ms while
+// its statements run (a held program writes none) and "paused" as a pause begins.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -32,6 +32,20 @@ void probe_body() {
     if (out == nullptr) {
         sub_end();
     }
+    // "paused" whenever the program thread begins a key wait: the only one the probe makes is
+    // the pause.
+    std::thread([out] {
+        bool was_waiting = false;
+        for (;;) {
+            const bool waiting = frame.program_waiting_for_key.load();
+            if (waiting && !was_waiting) {
+                std::fprintf(out, "paused\n");
+                std::fflush(out);
+            }
+            was_waiting = waiting;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }).detach();
     int32_t last_setting = 0;
     int32_t last_smooth = 0;
     for (uint32_t pass = 1;; ++pass) {
