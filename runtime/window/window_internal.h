@@ -56,9 +56,10 @@ extern presenter_state presenter;
 // (`environment__window_width` x `..._height`) for the full-screen setting in force.
 void prepare_environment_2d();
 
-// ---- What the presenter counts ----
+// ---- What the presenter counts (test seams) ----
 // Read by nothing in the product: the window tests see them through a program of their own that
-// shows them in its title, and so see from outside what the window drew and when.
+// shows them in its title, and so see from outside what the window drew and when. Each costs an
+// atomic addition where it counts.
 // The window's buffer swaps since start-up, counted by the presenter.
 extern std::atomic<uint64_t> window_presents;
 // Of those, the presents that redrew and showed only the band of rows a frame changed in.
