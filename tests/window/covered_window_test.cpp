@@ -1,6 +1,6 @@
 // A window that nobody can see: two editors on one server without a window manager, the second
-// window over the first, keys typed to the covered one. The covered editor sleeps while it shows
-// nothing new, and what it was typed is there once its window is raised.
+// window over the first, keys typed to the covered one; and a window unmapped. The editor sleeps
+// while it cannot show what is new, and shows it once its window can be seen again.
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -79,4 +79,23 @@ TEST_F(CoveredWindow, sleeps_while_covered_and_has_its_keys_when_raised) {
     EXPECT_TRUE(shows(1280, 800, [&](const std::vector<uint32_t>& p) {
         return level_shown(p, levels, sheet, 1, 3, 2);
     }));
+}
+
+// Unmapped (as a window manager hides a window), the editor at its mode prompt still has the
+// cursor's blink to show; it sleeps, and once mapped again shows what is new at once.
+TEST_F(CoveredWindow, sleeps_while_unmapped_and_shows_new_frames_once_mapped) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(start_screen_up());
+    XUnmapWindow(x(), window_);
+    XSync(x(), False);
+    const pid_t pid = editor().pid();
+    const std::chrono::milliseconds before = processor_time_of(pid);
+    std::this_thread::sleep_for(5s);
+    const std::chrono::milliseconds spent = processor_time_of(pid) - before;
+    EXPECT_LE(spent.count(), 50) << "of 5000 ms";
+
+    XMapWindow(x(), window_);
+    XSync(x(), False);
+    x_session::focus_window(x(), window_);
+    EXPECT_TRUE(choose_mode_7());
 }
