@@ -252,8 +252,9 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
 
 namespace {
 
-// How a fault signal reaches the editor: sent from outside to the process or to its first
-// thread, or as the kernel sends a fault of the program's own, with the display there or gone.
+// How a fault signal reaches the editor: sent from outside to the process, or to its first
+// thread as raise() sends it, or as the kernel sends a fault of the program's own, with the
+// display there or gone.
 enum class origin { sent_to_the_process, sent_to_a_thread, own_fault, own_fault_display_gone };
 
 struct fault_try {
@@ -270,7 +271,7 @@ void PrintTo(const fault_try& t, std::ostream* out) {
 const fault_try fault_tries[] = {
     {"segv_sent", SIGSEGV, origin::sent_to_the_process, 128 + SIGSEGV},
     {"bus_sent", SIGBUS, origin::sent_to_the_process, 128 + SIGBUS},
-    {"segv_sent_to_a_thread", SIGSEGV, origin::sent_to_a_thread, 128 + SIGSEGV},
+    {"segv_raised_in_a_thread", SIGSEGV, origin::sent_to_a_thread, 128 + SIGSEGV},
     {"segv_own_fault", SIGSEGV, origin::own_fault, 128 + SIGSEGV},
     {"bus_own_fault", SIGBUS, origin::own_fault, 128 + SIGBUS},
     {"segv_own_fault_display_gone", SIGSEGV, origin::own_fault_display_gone, 1},
