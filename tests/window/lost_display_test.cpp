@@ -252,10 +252,17 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
 
 namespace {
 
-// How a fault signal reaches the editor: sent from outside to the process, or to its first
-// thread as raise() sends it, or as the kernel sends a fault of the program's own, with the
-// display there or gone.
-enum class origin { sent_to_the_process, sent_to_a_thread, own_fault, own_fault_display_gone };
+// How a fault signal reaches the editor: sent from outside to the process or to its first
+// thread; or from inside, as the kernel sends a fault of the program's own or as a library that
+// caught the fault first raises it again, with the display there or gone.
+enum class origin {
+    sent_to_the_process,
+    sent_to_a_thread,
+    own_fault,
+    own_fault_display_gone,
+    raised_inside,
+    raised_inside_display_gone,
+};
 
 struct fault_try {
     const char* name;
@@ -271,17 +278,21 @@ void PrintTo(const fault_try& t, std::ostream* out) {
 const fault_try fault_tries[] = {
     {"segv_sent", SIGSEGV, origin::sent_to_the_process, 128 + SIGSEGV},
     {"bus_sent", SIGBUS, origin::sent_to_the_process, 128 + SIGBUS},
-    {"segv_raised_in_a_thread", SIGSEGV, origin::sent_to_a_thread, 128 + SIGSEGV},
+    {"segv_sent_to_a_thread", SIGSEGV, origin::sent_to_a_thread, 128 + SIGSEGV},
     {"segv_own_fault", SIGSEGV, origin::own_fault, 128 + SIGSEGV},
     {"bus_own_fault", SIGBUS, origin::own_fault, 128 + SIGBUS},
     {"segv_own_fault_display_gone", SIGSEGV, origin::own_fault_display_gone, 1},
     {"bus_own_fault_display_gone", SIGBUS, origin::own_fault_display_gone, 1},
+    {"segv_raised_inside", SIGSEGV, origin::raised_inside, 128 + SIGSEGV},
+    {"segv_raised_inside_display_gone", SIGSEGV, origin::raised_inside_display_gone, 1},
 };
 
-// Delivers `signal` to the editor's first thread as the kernel delivers a fault: the test traces
-// the thread, holds it at the signal (running `while_held` then) and gives the signal a fault's
-// origin before the editor's handler sees it.
-bool deliver_as_a_fault(pid_t pid, int signal, const std::function<void()>& while_held) {
+// Delivers `signal` to the editor's first thread as the kernel delivers a fault (or, with
+// `raised`, as the editor's own raise() does): the test traces the thread, holds it at the
+// signal (running `while_held` then) and gives the signal that origin before the editor's
+// handler sees it.
+bool deliver_from_inside(pid_t pid, int signal, bool raised,
+                         const std::function<void()>& while_held) {
     if (ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) {
         return false;
     }
@@ -295,7 +306,13 @@ bool deliver_as_a_fault(pid_t pid, int signal, const std::function<void()>& whil
     if (ptrace(PTRACE_GETSIGINFO, pid, nullptr, &info) != 0) {
         return false;
     }
-    info.si_code = signal == SIGSEGV ? static_cast<int>(SEGV_MAPERR) : static_cast<int>(BUS_ADRERR);
+    if (raised) {
+        info.si_code = SI_TKILL;
+        info.si_pid = pid;
+    } else {
+        info.si_code =
+            signal == SIGSEGV ? static_cast<int>(SEGV_MAPERR) : static_cast<int>(BUS_ADRERR);
+    }
     return ptrace(PTRACE_SETSIGINFO, pid, nullptr, &info) == 0 &&
            ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(intptr_t{signal})) == 0;
 }
@@ -314,8 +331,8 @@ class FaultSignal : public window_test::EditorWindow,
 }  // namespace
 
 // Only a fault of the editor's own after the display stopped answering is a lost display; a
-// signal sent from outside, or a fault with the display there, ends the editor as the signal
-// does.
+// signal sent from outside, or one from inside with the display there, ends the editor as the
+// signal does.
 TEST_P(FaultSignal, ends_as_a_lost_display_only_for_its_own_fault_once_the_display_is_gone) {
     const fault_try& t = GetParam();
     const std::filesystem::path said = file("stderr.txt");
@@ -330,10 +347,14 @@ TEST_P(FaultSignal, ends_as_a_lost_display_only_for_its_own_fault_once_the_displ
             ASSERT_EQ(syscall(SYS_tgkill, pid, pid, t.signal), 0);
             break;
         case origin::own_fault:
-            ASSERT_TRUE(deliver_as_a_fault(pid, t.signal, [] {}));
+        case origin::raised_inside:
+            ASSERT_TRUE(deliver_from_inside(pid, t.signal, t.from == origin::raised_inside, [] {}));
             break;
         case origin::own_fault_display_gone:
-            ASSERT_TRUE(deliver_as_a_fault(pid, t.signal, [&] { server().end_now(SIGKILL); }));
+        case origin::raised_inside_display_gone:
+            ASSERT_TRUE(deliver_from_inside(pid, t.signal,
+                                            t.from == origin::raised_inside_display_gone,
+                                            [&] { server().end_now(SIGKILL); }));
             break;
     }
     EXPECT_EQ(editor().wait_for_exit(5s), t.exit_code);
