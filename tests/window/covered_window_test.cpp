@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,23 @@ std::chrono::milliseconds processor_time_of(pid_t pid) {
     return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
+// The processor time the process spends over the next five seconds, once the work of the keys
+// just typed is done (its processor time stood still for a tenth of a second, or three seconds
+// went by: a process that spins never stands still).
+std::chrono::milliseconds processor_time_over_5s(pid_t pid) {
+    std::chrono::milliseconds last = processor_time_of(pid);
+    test_support::wait_for(
+        [&] {
+            std::this_thread::sleep_for(100ms);
+            const std::chrono::milliseconds now = processor_time_of(pid);
+            return std::exchange(last, now) == now;
+        },
+        3s);
+    const std::chrono::milliseconds before = processor_time_of(pid);
+    std::this_thread::sleep_for(5s);
+    return processor_time_of(pid) - before;
+}
+
 class CoveredWindow : public window_test::EditorWindow {};
 
 }  // namespace
@@ -65,11 +83,7 @@ TEST_F(CoveredWindow, sleeps_while_covered_and_has_its_keys_when_raised) {
     tap(XK_7);
     tap(XK_Return);
     tap(XK_6);
-    const pid_t pid = editor().pid();
-    const std::chrono::milliseconds before = processor_time_of(pid);
-    std::this_thread::sleep_for(5s);
-    const std::chrono::milliseconds spent = processor_time_of(pid) - before;
-    EXPECT_LE(spent.count(), 50) << "of 5000 ms";
+    EXPECT_LE(processor_time_over_5s(editor().pid()).count(), 50) << "ms of 5000";
 
     // Raised, it shows level 1 with the cursor one cell to the right.
     XRaiseWindow(x(), covered);
@@ -88,11 +102,7 @@ TEST_F(CoveredWindow, sleeps_while_unmapped_and_shows_new_frames_once_mapped) {
     ASSERT_TRUE(start_screen_up());
     XUnmapWindow(x(), window_);
     XSync(x(), False);
-    const pid_t pid = editor().pid();
-    const std::chrono::milliseconds before = processor_time_of(pid);
-    std::this_thread::sleep_for(5s);
-    const std::chrono::milliseconds spent = processor_time_of(pid) - before;
-    EXPECT_LE(spent.count(), 50) << "of 5000 ms";
+    EXPECT_LE(processor_time_over_5s(editor().pid()).count(), 50) << "ms of 5000";
 
     XMapWindow(x(), window_);
     XSync(x(), False);
