@@ -85,8 +85,9 @@ extern memory_state memory;
 // heap, no dynamic blocks. Everything placed in memory before goes with it.
 void memory_init();
 // What a reset of emulated memory asks of the layers above: a program that keeps descriptors of
-// arrays it placed there forgets them, since the reset takes the arrays with it. Installed by the
-// program as it places its arrays; nothing installed, nothing is asked.
+// arrays it placed there forgets them, since the reset takes the arrays with it. Installed once,
+// before any thread runs (the editor's arrays install theirs as the program loads); nothing
+// installed, nothing is asked.
 struct memory_hooks {
     void (*forget_placed)() = nullptr;
 };
