@@ -6,6 +6,7 @@
 // neither's version.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -322,7 +323,13 @@ TEST_F(TwoWriters, a_writer_held_up_past_the_locks_wait_keeps_the_version_saved_
         ASSERT_TRUE(choose_mode("7"));
         type(letter);
         ASSERT_TRUE(settle());
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        const char* const asan = std::getenv("ASAN_OPTIONS");
+        const std::string no_leak_check =
+            "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
         const char* const argv[] = {"strace",
+                                    "-E",
+                                    no_leak_check.c_str(),
                                     "-f",
                                     "-o",
                                     "/dev/null",
