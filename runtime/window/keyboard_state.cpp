@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -157,6 +158,10 @@ host_held_keys window_query_held_keys() {
 void keyboard_state_after_first_frame() {
     if (connection_allowed.exchange(true)) {
         return;
+    }
+    // The server takes the first frame before it hears of the new connection.
+    if (Display* window_display = glXGetCurrentDisplay(); window_display != nullptr) {
+        XSync(window_display, False);
     }
     keyboard_seed_from_platform();
 }
