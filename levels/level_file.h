@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/journal.h"
+
 namespace levels {
 
 using bytes = std::vector<uint8_t>;
@@ -46,9 +48,12 @@ using level_array = std::array<int16_t, level_values>;
 level_array levels_from_data(const uint8_t* data);
 void levels_to_data(const level_array& levels, uint8_t* data);
 
-// A cell as the text form and the diff write it: "." for 0, A..P for 1..16, two digits for
-// 17..63, any other value in brackets ("[-1]", "[64]").
-std::string cell_spelling(int32_t value);
+// A cell as the text form, the journal and the diff write it ("." for 0, A..P for 1..16, two
+// digits for 17..63, any other value in brackets: "[-1]", "[64]"), a cell's place ("level 3,
+// column 5, row 7") and one cell's change: the editor's own spellings.
+using ::cell_change;
+using ::cell_place;
+using ::cell_spelling;
 
 // Where the editor loads its files: DEF SEG at the array's segment and offset 0, so the first
 // byte of LEVELS (segment 0x1260) and of SPRITES (segment 0x1050).
@@ -103,6 +108,19 @@ std::vector<finding> image_findings(const image_file& file, uint64_t address, ui
 // Whether `path` is to be taken as a level file: named .lev, or (under another name that is not a
 // tile file's) with a header that announces 26,962 bytes.
 bool is_level_file(const std::string& path, const image_file& file);
+
+// What a data file holds, told by its content alone: the editor's levels (a header announcing
+// 26,962 bytes, or a file of exactly 7 + 26,962 bytes whose header is damaged), its tile images
+// (8448 bytes likewise), or anything else. A name is only a hint.
+enum class data_kind { levels, tiles, other };
+data_kind kind_of_content(const image_file& file);
+// The same for the file at `path`, read no further than its header: a look at what an output
+// would replace, which is no read of its levels.
+data_kind kind_of_file(const std::string& path);
+// The same for the header a file is about to be written with; no header is `other`.
+data_kind kind_of_header(const uint8_t* header, size_t length);
+// "a level file", "a tile file", or for `other` the text given.
+const char* data_kind_name(data_kind kind, const char* other);
 
 // The level array as the editor has it after loading `file`: the block's first bytes, the rest
 // zero; nothing at all when the load overflows. `complete` is false when the load raises an

@@ -3,7 +3,7 @@
 
 #include <pugixml.hpp>
 
-#include "levels/tiled_map_parts.h"
+#include "levels/tiled/tiled_map_parts.h"
 
 namespace levels {
 
@@ -153,6 +153,7 @@ std::string read_xml_map(const std::string& text, map_parts& parts) {
     }
     parts.hidden = property_text(root, hidden_property).value_or("");
     parts.undrawable = property_text(root, undrawable_property).value_or("");
+    parts.exported = property_text(root, exported_property).value_or("");
     return "";
 }
 

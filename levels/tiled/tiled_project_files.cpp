@@ -1,55 +1,34 @@
-// export-tiled: the level file and a tile sheet as a Tiled project: the tiles drawn by the
-// editor's own level routine into one PNG with a tileset over it, one map per level, and the
-// values the maps do not show kept in properties where import-tiled finds them again.
+// export-tiled's files: the tile sheet drawn by the editor's own level routine into one PNG with
+// a tileset over it, one map per level with the values it does not show kept in properties, the
+// project and its session.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
-#include <sys/stat.h>
 
 #include "editor/editor.h"
 #include "levels/commands.h"
 #include "levels/page_render.h"
 #include "levels/png_file.h"
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_export.h"
 #include "runtime/memory/memory.h"
 
 namespace levels {
 
-const char* const export_tiled_help =
-    "Usage: korel-levels export-tiled LEVELS SPRITES [--mode 1|7] [--keep-undrawable]\n"
-    "                                 [--force] -o DIR\n"
-    "Write the levels and tiles as a Tiled project into the directory DIR (made when it\n"
-    "is missing): korel-tiles.png with the tiles A..P and each other value the levels\n"
-    "use, as the editor draws them in the mode of SPRITES, the tileset korel-tiles.tsx\n"
-    "over it (each tile named by its key, A..P or 17..63, and carrying it as the\n"
-    "property \"key\"), level-01.tmx ... level-60.tmx with one tile layer of 16 x 12\n"
-    "cells each, korel.tiled-project, which opens the folder, and korel.tiled-session,\n"
-    "which opens the maps zoomed in.\n"
-    "The values the maps do not show (level 0, column 0 and row 0) are kept in the\n"
-    "properties \"level 0\" of the tileset and \"hidden\" of each map.\n"
-    "'korel-levels import-tiled DIR -o LEVELS' reads the maps back.\n"
-    "\n"
-    "Options:\n"
-    "  --mode 1|7         the screen mode: 1 for 4 colours, 7 for 16 colours (default:\n"
-    "                     from the tile file's extension, .c04 or .e16)\n"
-    "  --keep-undrawable  leave cells the editor cannot draw empty and keep their values\n"
-    "                     in the map property \"undrawable\" (default: refuse them)\n"
-    "  --force            replace the project's files when DIR already holds them\n"
-    "  -o, --output DIR   the directory to write\n"
-    "  -h, --help         show this help\n"
-    "  --version          show the version\n"
-    "\n"
-    "The files are written into a new folder beside DIR and moved into place at the\n"
-    "end, each replacing what held its name (a link there is replaced, not followed);\n"
-    "when anything fails, DIR is left as it was.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the files cannot be exported or written (DIR is\n"
-    "left as it was then), 2 for a usage error.\n";
+namespace {
+
+const uint8_t* sprite_slot(int32_t k) {
+    return reinterpret_cast<const uint8_t*>(__ARRAY_SINGLE_SPRITES->data_start) + slot_bytes * k;
+}
+
+}  // namespace
+
+// What the editor does with a cell value: draws it, or stops with an error.
+bool editor_draws(int32_t value, int32_t mode) {
+    return value == 0 || (is_drawable(value) && slot_fits_mode(sprite_slot(value), mode));
+}
 
 namespace {
 
@@ -68,19 +47,20 @@ constexpr const char* project_text =
     "    ]\n"
     "}\n";
 
-// The zoom the project's maps open at in Tiled: the 256 x 192 pixels of a level fill most of its
-// window. The tileset view shows its tiles at twice their size.
-constexpr int32_t map_zoom = 3;
+// The zoom the project's maps open at in Tiled: a level's 256 x 192 pixels as they are fit whole
+// beside Tiled's docks on a 1280 x 800 screen, where twice their size would not, and a zoom
+// between the two is drawn smoothed (blurred). The tileset view shows its tiles at twice their
+// size.
+constexpr int32_t map_zoom = 1;
 constexpr int32_t tileset_zoom = 2;
 
-const uint8_t* sprite_slot(int32_t k) {
-    return reinterpret_cast<const uint8_t*>(__ARRAY_SINGLE_SPRITES->data_start) + slot_bytes * k;
-}
-
-// What the editor does with a cell value: draws it, or stops with an error.
-bool editor_draws(int32_t value, int32_t mode) {
-    return value == 0 || (is_drawable(value) && slot_fits_mode(sprite_slot(value), mode));
-}
+// The names of the sample set's tiles A..P (tools/make_samples.cpp draws them), which Tiled shows
+// as each tile's class.
+constexpr std::array<const char*, key_tiles> key_tile_names = {
+    "brick wall",  "stone block", "blue gem",         "red gem",
+    "wooden door", "key",         "the player",       "exit stairs",
+    "water",       "boulder",     "gold coin",        "monster",
+    "floor",       "bush",        "locked iron door", "spikes"};
 
 // The tile sheet: the tiles for `values` side by side in one row, laid out as cells of a scratch
 // level that the editor's level routine draws. A slot that does not fit the mode stays a black
@@ -185,8 +165,11 @@ std::string tileset_text(int32_t mode, const level_array& values,
         const std::string key = key_of_value(tile_values[static_cast<size_t>(id)]);
         pugi::xml_node tile = ts.append_child("tile");
         tile.append_attribute("id") = id;
-        // Tiled shows a tile's type as its name.
-        tile.append_attribute("type") = key.c_str();
+        // Tiled shows a tile's type (its class) as its name.
+        const int32_t value = tile_values[static_cast<size_t>(id)];
+        const std::string name =
+            value <= key_tiles ? key + " " + key_tile_names[static_cast<size_t>(value - 1)] : key;
+        tile.append_attribute("type") = name.c_str();
         pugi::xml_node tile_properties = tile.append_child("properties");
         if (!drawable[static_cast<size_t>(id)]) {
             add_property(tile_properties, drawable_property, "false", "bool");
@@ -243,14 +226,13 @@ std::string map_text(int32_t level, const level_array& values, const std::vector
             }
         }
     }
-    if (!hidden.empty() || !undrawable.empty()) {
-        pugi::xml_node properties = map.append_child("properties");
-        if (!hidden.empty()) {
-            add_property(properties, hidden_property, position_lines(hidden));
-        }
-        if (!undrawable.empty()) {
-            add_property(properties, undrawable_property, position_lines(undrawable));
-        }
+    pugi::xml_node properties = map.append_child("properties");
+    add_property(properties, exported_property, level_fingerprint(values, level));
+    if (!hidden.empty()) {
+        add_property(properties, hidden_property, position_lines(hidden));
+    }
+    if (!undrawable.empty()) {
+        add_property(properties, undrawable_property, position_lines(undrawable));
     }
     pugi::xml_node tileset = map.append_child("tileset");
     tileset.append_attribute("firstgid") = 1;
@@ -282,96 +264,9 @@ std::string map_text(int32_t level, const level_array& values, const std::vector
 
 }  // namespace
 
-int command_export_tiled(const arguments& args) {
-    parsed_arguments parsed;
-    if (!parse_arguments("export-tiled", args,
-                         {{"--mode", nullptr, true},
-                          {"--output", "-o", true},
-                          {"--keep-undrawable", nullptr, false},
-                          {"--force", nullptr, false}},
-                         parsed)) {
-        return exit_usage;
-    }
-    const std::vector<std::string>& files = parsed.operands;
-    const std::string output = parsed.value("--output").value_or("");
-    const bool keep = parsed.has("--keep-undrawable"), force = parsed.has("--force");
-    std::optional<int32_t> mode;
-    if (const std::optional<std::string> m = parsed.value("--mode")) {
-        int32_t n = 0;
-        if (!parse_mode(*m, n)) {
-            return usage_error("export-tiled", "--mode takes 1 or 7");
-        }
-        mode = n;
-    }
-    if (files.size() != 2) {
-        return usage_error("export-tiled", "give a level file and a tile file");
-    }
-    if (output.empty()) {
-        return usage_error("export-tiled", "no output directory given (-o DIR)");
-    }
-    if (output == "-") {
-        return usage_error("export-tiled", "the project is a directory; -o - is not possible");
-    }
-    if (!mode) {
-        mode = mode_of_sprite_name(files[1]);
-        if (!mode) {
-            return usage_error("export-tiled", "cannot tell the mode from '" + files[1] +
-                                                   "' (not .c04 or .e16): give --mode 1 or 7");
-        }
-    }
-
-    // Only whole level files, so that import-tiled gives back the same file.
-    const std::string& levels_path = files[0];
-    const image_file image = read_image_file(levels_path);
-    if (!image.open_error.empty()) {
-        report(cannot_open(levels_path, image.open_error));
-        return exit_problem;
-    }
-    if (!image.has_header || image.length != level_data_bytes ||
-        image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
-        report(levels_path +
-               ": not a whole level file (a memory-image header and 26962 data bytes); "
-               "'korel-levels check " +
-               levels_path + "' tells more");
-        return exit_problem;
-    }
-    if (image.segment != 0x1260 || image.offset != 0) {
-        char place[16] = {};
-        std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
-        report("note: the header of " + levels_path + " names " + place +
-               "; 'import-tiled' writes the editor's header (1260:0000)");
-    }
-    if (const std::string problem = level_page_open(*mode, levels_path, files[1]);
-        !problem.empty()) {
-        report(problem);
-        return exit_problem;
-    }
-    const level_array values = levels_from_data(image.block.data());
-
-    // The cells the editor cannot draw: refused, or kept in a property and left empty.
-    std::vector<std::vector<bool>> kept(61, std::vector<bool>(grid_cells, false));
-    bool refused = false;
-    for (int32_t level = 1; level <= 60; ++level) {
-        for (const std::string& problem : level_page_problems(level, level, tiled_cell_place)) {
-            if (!keep) {
-                report(levels_path + ": " + problem);
-                refused = true;
-            }
-        }
-        for (int32_t i = 0; i < grid_cells; ++i) {
-            const int32_t column = i % grid_columns + 1, row = i / grid_columns + 1;
-            kept[static_cast<size_t>(level)][static_cast<size_t>(i)] =
-                !editor_draws(values[value_index(level, column, row)], *mode);
-        }
-    }
-    if (refused) {
-        report(
-            "nothing written: the editor cannot draw these cells (give --keep-undrawable to "
-            "keep their values in a map property)");
-        return exit_problem;
-    }
-
-    // The tiles: A..P, then each other value the maps show, in rising order.
+// The project's 64 files. The tiles: A..P, then each other value the maps show, in rising order.
+bool project_files(const export_request& request, const level_array& values,
+                   const std::vector<std::vector<bool>>& kept, std::vector<project_file>& files) {
     std::vector<int32_t> tile_values;
     std::array<int32_t, 64> gid_of = {};
     std::array<bool, 64> used = {};
@@ -379,7 +274,7 @@ int command_export_tiled(const arguments& args) {
         for (int32_t i = 0; i < grid_cells; ++i) {
             const int16_t v =
                 values[value_index(level, i % grid_columns + 1, i / grid_columns + 1)];
-            if (v > key_tiles && editor_draws(v, *mode)) {
+            if (v > key_tiles && editor_draws(v, request.mode)) {
                 used[static_cast<size_t>(v)] = true;
             }
         }
@@ -391,62 +286,23 @@ int command_export_tiled(const arguments& args) {
         }
     }
     std::vector<bool> drawable;
-    const picture sheet = draw_tile_sheet(*mode, tile_values, drawable);
+    const picture sheet = draw_tile_sheet(request.mode, tile_values, drawable);
     std::vector<uint8_t> png;
     if (!encode_png(sheet, 1, png)) {
-        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
-        return exit_problem;
+        report(cannot_write(request.output + "/" + tiled_tileset_image_name,
+                            "the PNG encoder failed"));
+        return false;
     }
-    std::vector<project_file> outputs;
-    outputs.push_back({tiled_project_name, project_text});
-    outputs.push_back({tiled_session_name, session_text()});
-    outputs.push_back({tiled_tileset_name, tileset_text(*mode, values, tile_values, drawable)});
-    outputs.push_back({tiled_tileset_image_name, std::string(png.begin(), png.end())});
+    files.push_back({tiled_project_name, project_text});
+    files.push_back({tiled_session_name, session_text()});
+    files.push_back(
+        {tiled_tileset_name, tileset_text(request.mode, values, tile_values, drawable)});
+    files.push_back({tiled_tileset_image_name, std::string(png.begin(), png.end())});
     for (int32_t level = 1; level <= 60; ++level) {
-        outputs.push_back({tiled_map_name(level),
-                           map_text(level, values, kept[static_cast<size_t>(level)], gid_of)});
+        files.push_back({tiled_map_name(level),
+                         map_text(level, values, kept[static_cast<size_t>(level)], gid_of)});
     }
-
-    struct stat st = {};
-    if (::stat(output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        report(output + " is not a directory");
-        return exit_problem;
-    }
-    if (!force) {
-        std::string first;
-        int32_t count = 0;
-        for (const project_file& f : outputs) {
-            if (::lstat((output + "/" + f.name).c_str(), &st) == 0 && count++ == 0) {
-                first = f.name;
-            }
-        }
-        if (count > 0) {
-            report(output + " already holds " + first +
-                   (count > 1 ? " and " + std::to_string(count - 1) + " more of the project's files"
-                              : "") +
-                   "; nothing written (give --force to replace them)");
-            return exit_problem;
-        }
-    }
-    if (const std::string failure = write_project(output, outputs); !failure.empty()) {
-        report(failure);
-        report("nothing written: " + output + " is as it was");
-        return exit_problem;
-    }
-    // Maps saved under another format stay; import-tiled would refuse two maps for a level.
-    for (int32_t level = 1; level <= 60; ++level) {
-        const std::string base = output + "/" + tiled_map_name(level);
-        for (const char* other : {".tmj", ".json"}) {
-            const std::string path = base.substr(0, base.size() - 4) + other;
-            if (::lstat(path.c_str(), &st) == 0) {
-                report("note: " + path +
-                       " is still there; import-tiled refuses two maps for "
-                       "level " +
-                       std::to_string(level) + " (remove it)");
-            }
-        }
-    }
-    return exit_good;
+    return true;
 }
 
 }  // namespace levels
