@@ -81,6 +81,9 @@ struct kept_band {
     std::vector<uint32_t> image;  // top row first
 };
 constexpr int32_t kept_band_count = 4;
+// The largest band kept, in window pixels (a row of text across a full screen fits): a larger one
+// changes too much to come again, and would hold a good part of a screen's memory for nothing.
+constexpr size_t kept_band_largest = 65536;
 kept_band kept[kept_band_count];
 uint64_t kept_uses = 0;
 // The rows of a read-back band, bottom row first as OpenGL gives them.
@@ -233,7 +236,9 @@ bool band_image_recall(const display_frame_view& shown, const band_rectangle& wi
 void band_image_keep(const display_frame_view& shown, const band_rectangle& window,
                      const band_rectangle& source, int32_t window_height) {
     if (!current_target().usable || window.width <= 0 || window.height <= 0 || source.width <= 0 ||
-        source.height <= 0) {
+        source.height <= 0 ||
+        static_cast<size_t>(window.width) * static_cast<size_t>(window.height) >
+            kept_band_largest) {
         return;
     }
     kept_band* slot = &kept[0];
