@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/base/host.h"
+#include "runtime/base/platform.h"
 #include "runtime/frame/frame.h"
 
 namespace {
@@ -61,7 +63,7 @@ class journal_syncer {
                 // Whatever the old journal still held was written before it was let go.
                 if (fd >= 0) {
                     lock.unlock();
-                    ::fdatasync(fd);
+                    host_in_use().make_durable(fd, true);
                     ::close(fd);
                     lock.lock();
                 }
@@ -75,7 +77,7 @@ class journal_syncer {
             unwritten_ = false;
             lock.unlock();
             if (fd >= 0) {
-                ::fdatasync(fd);
+                host_in_use().make_durable(fd, true);
             }
             lock.lock();
             // At most one flush a second; a new journal is followed at once.
@@ -142,10 +144,11 @@ bool journal_in_use(const std::string& path) {
 bool keep_earlier_journal(const std::string& path) {
     for (int32_t n = 1; n < 10000; ++n) {
         const std::string kept = path + "." + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+        const int err = platform_rename_without_replacing(path.c_str(), kept.c_str());
+        if (err == 0) {
             return true;
         }
-        if (errno != EEXIST) {
+        if (err != EEXIST) {
             return false;
         }
     }
