@@ -18,6 +18,11 @@ KOREL_TEST_PACKAGES=(
     imagemagick gimp groff-base
 )
 
+# What the browser build needs (scripts/web), and its tests on top (a headless browser; the
+# test driver comes from npm, tests/web/run.sh).
+KOREL_WEB_PACKAGES=(emscripten cmake make g++ python3 nodejs)
+KOREL_WEB_TEST_PACKAGES=(chromium)
+
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # How many jobs the builds, the test runs and the fuzzing run at once: KOREL_JOBS, else every core.

@@ -42,7 +42,7 @@ class wake_signal {
     bool wait_on_word(const clock::time_point* deadline);
     bool wait_on_fd(const clock::time_point* deadline);
 
-    const kind kind_;
+    [[maybe_unused]] const kind kind_;  // one kind only, in the portable form
     int fd_ = -1;
     std::atomic<uint32_t> given_{0};  // the futex word: 1 while a signal waits to be taken
     // The portable form's wait for the word.
