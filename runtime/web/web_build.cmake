@@ -7,9 +7,30 @@ target_link_options(korel-editor PRIVATE -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1
     -sENVIRONMENT=web,worker -lidbfs.js -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','addRunDependency','removeRunDependency']")
 set_target_properties(korel-editor PROPERTIES SUFFIX ".js")
+# The page's files beside the program, copied at every build.
 set(KOREL_WEB_PAGE index.html korel-page.js korel-page.css)
-foreach(file ${KOREL_WEB_PAGE})
-    add_custom_command(TARGET korel-editor POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            ${CMAKE_SOURCE_DIR}/runtime/web/page/${file} ${CMAKE_BINARY_DIR}/${file})
-endforeach()
+list(TRANSFORM KOREL_WEB_PAGE PREPEND ${CMAKE_SOURCE_DIR}/runtime/web/page/)
+add_custom_target(korel_web_page ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KOREL_WEB_PAGE} ${CMAKE_BINARY_DIR})
+
+# The browser tests' own programs (scripts/web --for-tests): each tests/web/programs/*.cpp on the
+# same backend, with a page of its own that loads it in place of the editor.
+option(KOREL_WEB_TEST_PROGRAMS "build the browser tests' programs" OFF)
+if(KOREL_WEB_TEST_PROGRAMS)
+    get_target_property(KOREL_WEB_LINK_OPTIONS korel-editor LINK_OPTIONS)
+    file(READ ${CMAKE_SOURCE_DIR}/runtime/web/page/index.html KOREL_WEB_INDEX)
+    file(GLOB KOREL_WEB_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/programs/*.cpp)
+    foreach(source ${KOREL_WEB_TEST_SOURCES})
+        get_filename_component(name ${source} NAME_WE)
+        string(REPLACE "_" "-" name ${name})
+        add_executable(${name} ${source})
+        target_link_libraries(${name} PRIVATE korel_web)
+        target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+        target_link_options(${name} PRIVATE ${KOREL_WEB_LINK_OPTIONS})
+        set_target_properties(${name} PROPERTIES SUFFIX ".js"
+            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+        string(REPLACE "<body data-state=\"loading\">"
+            "<body data-state=\"loading\" data-program=\"${name}.js\">" page "${KOREL_WEB_INDEX}")
+        file(WRITE ${CMAKE_BINARY_DIR}/${name}.html "${page}")
+    endforeach()
+endif()

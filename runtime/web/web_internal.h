@@ -19,5 +19,8 @@ int32_t web_message_box(const char* message, const char* title, const char* butt
 // Writes the browser's copy of the files back to its storage and waits until it is there: 0, or
 // EIO when the storage refused.
 int web_store_files();
+// The last conversion as the page's last key arrived: the page is settled only once the program
+// has converted its page after it.
+extern std::atomic<uint64_t> web_converted_at_key;
 // Runs on the presenting thread: posts a draw to the page's thread whenever a frame is new.
 [[noreturn]] void web_present_loop();

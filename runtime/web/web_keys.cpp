@@ -8,7 +8,10 @@
 
 #include <emscripten.h>
 
+#include "runtime/base/shared_byte.h"
 #include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
+#include "runtime/screen/screen.h"
 #include "runtime/web/web_internal.h"
 
 namespace {
@@ -25,6 +28,8 @@ std::atomic<int32_t> page_locks{0};
 
 }  // namespace
 
+std::atomic<uint64_t> web_converted_at_key{0};
+
 std::optional<host_lock_states> web_lock_states() {
     const int32_t locks = page_locks.load();
     if ((locks & 8) == 0) {
@@ -35,6 +40,10 @@ std::optional<host_lock_states> web_lock_states() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void korel_web_key(int32_t kind, int32_t value, int32_t down,
                                                    int32_t modifiers, int32_t locks) {
+    // A key that goes into the keyboard buffer ends the program's wait for it: the page has
+    // settled again once the program converted its page after that.
+    const uint64_t converted = display_frame_last_converted();
+    const uint8_t tail = shared_byte(memory.cmem[keybuf_tail_address]).load();
     if (locks >= 0) {
         page_locks.store((locks & 7) | 8);
     }
@@ -52,6 +61,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void korel_web_key(int32_t kind, int32_t value, 
             break;
         default:
             break;
+    }
+    if (shared_byte(memory.cmem[keybuf_tail_address]).load() != tail) {
+        web_converted_at_key.store(converted);
     }
 }
 

@@ -8,7 +8,10 @@
 
 #include <emscripten.h>
 
+#include "runtime/base/shared_byte.h"
 #include "runtime/frame/frame.h"
+#include "runtime/input/input.h"
+#include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/web/web_internal.h"
 
@@ -107,4 +110,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void korel_web_draw() {
 extern "C" EMSCRIPTEN_KEEPALIVE void korel_web_left_full_screen() {
     display_requests.full_screen.store(0);
     canvas.full_screen = 0;
+}
+
+// Whether the page shows what the program last published and the program waits for a key with
+// none typed ahead: the state in which whoever types may look at the page.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t korel_web_settled() {
+    return shared_byte(memory.cmem[keybuf_head_address]).load() ==
+                       shared_byte(memory.cmem[keybuf_tail_address]).load() &&
+                   frame.program_waiting_for_key.load() &&
+                   display_frame_last_converted() > web_converted_at_key.load() &&
+                   canvas.order == display_frame_last_published()
+               ? 1
+               : 0;
+}
+
+// Where the emulated memory lies in the module's memory, for whoever reads the page's state
+// (the BIOS data area: the keyboard buffer, the shift states).
+extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t korel_web_memory() {
+    return reinterpret_cast<uintptr_t>(memory.cmem);
 }

@@ -327,7 +327,8 @@
   // ---- One editor per origin: the lock is held for the page's life ----
   function start() {
     const script = document.createElement('script');
-    script.src = 'korel-editor.js';
+    // The editor, unless the page names another program built on the same backend.
+    script.src = page.dataset.program || 'korel-editor.js';
     script.onerror = function () { say('The editor could not be loaded.', true); };
     document.body.appendChild(script);
     canvas.focus();
