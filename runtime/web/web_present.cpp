@@ -129,3 +129,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t korel_web_settled() {
 extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t korel_web_memory() {
     return reinterpret_cast<uintptr_t>(memory.cmem);
 }
+
+// Draws the page anew from the program's page (after the canvas was cleared, or to be sure the
+// canvas shows the page as it is now): the converter builds a whole frame at its next look.
+// Returns the order of the last frame published before, which the new one will pass.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t korel_web_redraw() {
+    const auto before = static_cast<uint32_t>(display_frame_last_published());
+    display_requests.force_display_update.store(1);
+    main_loop_wake.signal();
+    return before;
+}
+
+// The order of the frame the canvas shows (0 before the first).
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t korel_web_shown_order() {
+    return static_cast<uint32_t>(canvas.order);
+}

@@ -16,6 +16,8 @@
 //   type TEXT              types the rest of the line
 //   settle                 waits until the editor shows what it last published and waits for a
 //                          key with none pending
+//   redraw                 settles, then has the page drawn anew, whole, and waits until the
+//                          canvas shows it
 //   frame FILE             the canvas's pixels: width, height (32-bit little-endian) and RGBA
 //   read NAME FILE         the file NAME of the editor's folder as the page holds it ("ok
 //                          missing" when there is none)
@@ -50,10 +52,19 @@ async function started() {
 }
 
 async function settle() {
-  await tab.waitForFunction(
-    () => document.body.dataset.state !== 'running' ||
-      (window.Module && Module._korel_web_settled && Module._korel_web_settled() === 1),
-    { timeout, polling: 10 });
+  await tab.waitForFunction(() => document.body.dataset.state !== 'running' ||
+    (window.Module && Module._korel_web_settled && Module._korel_web_settled() === 1),
+  { timeout, polling: 10 });
+}
+
+// A whole frame of the page as it is now, drawn: nothing converted before the program's wait
+// began is left on the canvas.
+async function redraw() {
+  await settle();
+  const before = await tab.evaluate(() => Module._korel_web_redraw());
+  await tab.waitForFunction((before) => document.body.dataset.state !== 'running' ||
+    (Module._korel_web_shown_order() > before && Module._korel_web_settled() === 1),
+  { timeout, polling: 10 }, before);
 }
 
 async function keyTaken() {
@@ -106,6 +117,7 @@ const commands = {
     }
   },
   settle,
+  redraw,
   async frame(file) {
     const data = await tab.evaluate(() => {
       const canvas = document.getElementById('screen');

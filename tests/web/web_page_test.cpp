@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/wake_signal.h"
 #include "tests/editor/editor_session.h"
 #include "tests/web/page_driver.h"
 
@@ -23,11 +24,13 @@ struct rgb_frame {
     std::vector<uint8_t> rgb;
 };
 
-// The frame the native converter published last, once it has converted the page after the
-// conversion numbered `after` (a conversion that found nothing new publishes nothing).
-rgb_frame native_frame_after(uint64_t after) {
+// A whole frame of the native page as it is now: the converter is made to build one anew.
+rgb_frame native_frame_now() {
     rgb_frame f;
-    if (!wait_for([&] { return display_frame_last_converted() > after; })) {
+    const uint64_t before = display_frame_last_published();
+    display_requests.force_display_update.store(1);
+    main_loop_wake.signal();
+    if (!wait_for([&] { return display_frame_last_published() > before; })) {
         return f;
     }
     bool newly_shown = false;
@@ -100,6 +103,26 @@ class WebPage : public EditorSession {
         fs::remove(out);
         return must("read " + name + " " + out.string()) == "missing" ? bytes{} : read_file(out);
     }
+    // The canvas drawn anew until it shows `native` (the text cursor blinks: the two runs need
+    // not be in the same phase at first); the difference of the last try.
+    std::string redrawn_until(const rgb_frame& native) {
+        std::string difference;
+        for (int i = 0; i < 40 && difference != "same"; ++i) {
+            must("redraw");
+            difference = frame_difference(native, canvas());
+        }
+        if (difference != "same" && std::getenv("KOREL_WEB_KEEP_FRAMES") != nullptr) {
+            write_ppm("/tmp/korel-native.ppm", native);
+            write_ppm("/tmp/korel-page.ppm", canvas());
+        }
+        return difference;
+    }
+    static void write_ppm(const char* path, const rgb_frame& f) {
+        FILE* out = std::fopen(path, "wb");
+        std::fprintf(out, "P6 %d %d 255\n", f.width, f.height);
+        std::fwrite(f.rgb.data(), 1, f.rgb.size(), out);
+        std::fclose(out);
+    }
     rgb_frame canvas() {
         const fs::path out = directory() / "canvas.rgba";
         must("frame " + out.string());
@@ -122,25 +145,19 @@ TEST_F(WebPage, the_start_screen_and_the_level_view_of_both_modes_equal_the_nati
             ASSERT_TRUE(wait_for(
                 [] { return screen.display_page->text && text_cells(14, 15, 5) == "Bitte"; }));
             ASSERT_TRUE(settle());
-            native_start = native_frame_after(0);
-            const uint64_t before = display_frame_last_converted();
+            native_start = native_frame_now();
             type(mode);
             type(13);
             ASSERT_TRUE(wait_for([] { return !screen.display_page->text; }) && settle());
-            native_level = native_frame_after(before);
+            native_level = native_frame_now();
         });
         ASSERT_GT(native_level.width, 0);
 
         fresh_page();
-        EXPECT_EQ(frame_difference(native_start, canvas()), "same");
+        EXPECT_EQ(redrawn_until(native_start), "same");
         must(std::string("type ") + mode);
         must("press Enter");
-        must(
-            "wait !document.body.dataset.endPrompt && Module._korel_web_settled() === 1 && "
-            "document.getElementById('screen').width === " +
-            std::to_string(native_level.width));
-        must("settle");
-        EXPECT_EQ(frame_difference(native_level, canvas()), "same");
+        EXPECT_EQ(redrawn_until(native_level), "same");
     }
 }
 
@@ -287,10 +304,9 @@ TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {
     run([&] {
         ASSERT_TRUE(choose_mode("1"));
         for (const key_case& c : cases) {
-            const uint64_t before = display_frame_last_converted();
             c.character != 0 ? type(c.character) : press_special(c.special);
             ASSERT_TRUE(settle());
-            native.push_back(native_frame_after(before));
+            native.push_back(native_frame_now());
         }
     });
     ASSERT_EQ(native.size(), std::size(cases));
@@ -299,6 +315,8 @@ TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {
     must("type 1");
     must("press Enter");
     must("settle");
+    // Each frame after the first is drawn as its band only: what the canvas shows is the band
+    // put over the frame before.
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].browser);
         must(cases[i].browser);
@@ -318,7 +336,10 @@ TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {
     must("down AltLeft");
     must("press Enter");
     must("up AltLeft");
-    must("wait document.fullscreenElement === document.getElementById('screen')");
+    must("wait document.fullscreenElement === document.getElementById('stage')");
+    EXPECT_EQ(must("eval getComputedStyle(document.getElementById('screen')).imageRendering"),
+              "\"pixelated\"");
+    EXPECT_EQ(must("eval parseInt(document.getElementById('screen').style.width) % 640"), "0");
     must("down AltLeft");
     must("press Enter");
     must("up AltLeft");
@@ -342,8 +363,11 @@ TEST_F(WebPage, a_division_by_zero_shows_the_box_on_the_live_page_and_ends_the_r
     must("wait document.body.dataset.box === 'open'");
     EXPECT_EQ(must("eval korel.boxes"),
               R"([{"title":"Critical Error","text":"Division by zero","buttons":"ok"}])");
-    // The page answers while the box is up.
-    EXPECT_EQ(must("eval document.getElementById('download').disabled"), "false");
+    // The page stays live while the box is up: its download works.
+    const fs::path download_dir = directory() / "download";
+    fs::create_directories(download_dir);
+    must("download " + download_dir.string());
+    EXPECT_EQ(read_file(download_dir / "Korel.lev").size(), 26969u);
     must("click #box-first");
     must("wait document.body.dataset.state === 'ended'");
     EXPECT_EQ(must("eval document.body.dataset.exitCode"), "\"1\"");

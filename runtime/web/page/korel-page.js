@@ -8,6 +8,8 @@
   const folder = '/korel';
   const dataNames = ['Korel.lev', 'Korel.c04', 'Korel.e16'];
   const canvas = document.getElementById('screen');
+  // What goes full screen: the canvas stays at a whole-number scale in its middle.
+  const stage = document.getElementById('stage');
   const context = canvas.getContext('2d', { alpha: false });
   const status = document.getElementById('status');
   const page = document.body;
@@ -25,7 +27,7 @@
   // ---- The canvas: at a whole-number scale of 640 x 400, never smoothed ----
   let image = null;
   function fitCanvas() {
-    const full = document.fullscreenElement === canvas;
+    const full = document.fullscreenElement === stage;
     const roomX = full ? screen.width : window.innerWidth - 16;
     const roomY = full ? screen.height : window.innerHeight - 140;
     const scale = Math.max(1, Math.floor(Math.min(roomX / 640, roomY / 400)));
@@ -35,7 +37,7 @@
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', function () {
     fitCanvas();
-    if (document.fullscreenElement !== canvas && Module._korel_web_left_full_screen) {
+    if (document.fullscreenElement !== stage && Module._korel_web_left_full_screen) {
       Module._korel_web_left_full_screen();
     }
   });
@@ -81,8 +83,8 @@
   };
 
   Module.korelFullScreen = function (mode) {
-    if (mode > 0 && document.fullscreenElement !== canvas) {
-      canvas.requestFullscreen().catch(function () {
+    if (mode > 0 && document.fullscreenElement !== stage) {
+      stage.requestFullscreen().catch(function () {
         Module._korel_web_left_full_screen();
       });
     } else if (mode === 0 && document.fullscreenElement) {
@@ -103,7 +105,8 @@
   }
   Module.korelEnded = ended;
 
-  // The box: a dialog of the page, which stays live meanwhile.
+  // The box: a dialog of the page, which stays live meanwhile (the editor waits for the answer;
+  // the page's buttons, its downloads among them, still work).
   const box = document.getElementById('box');
   const boxFirst = document.getElementById('box-first');
   const boxSecond = document.getElementById('box-second');
@@ -118,7 +121,7 @@
     box.returnValue = '';
     boxOpen = true;
     page.dataset.box = 'open';
-    box.showModal();
+    box.show();  // not modal: the page's own controls stay usable meanwhile
     boxFirst.focus();
   };
   box.addEventListener('close', function () {
