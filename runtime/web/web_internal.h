@@ -22,5 +22,7 @@ int web_store_files();
 // The last conversion as the page's last key arrived: the page is settled only once the program
 // has converted its page after it.
 extern std::atomic<uint64_t> web_converted_at_key;
+// A frame was published (the converter's thread: no blocking, no allocation): wakes the page.
+void web_frame_published();
 // Runs on the presenting thread: posts a draw to the page's thread whenever a frame is new.
 [[noreturn]] void web_present_loop();

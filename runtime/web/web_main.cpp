@@ -21,15 +21,14 @@ class web_host final : public frame_host {
     // The page made the canvas before the program started.
     bool open_window(int, char**) override { return true; }
     void run_event_loop(int, char**) override {
-        // The page's own thread runs its event loop; this thread only tells it of new frames.
-        std::thread(MAIN_LOOP).detach();
-        web_present_loop();
+        // The page's own thread runs its event loop and draws; this thread runs the main loop.
+        MAIN_LOOP();
     }
 
     void set_title(const std::string& text) override {
         MAIN_THREAD_EM_ASM({ document.title = UTF8ToString($0); }, text.c_str());
     }
-    void frame_published() override { web_present_wake.signal(); }
+    void frame_published() override { web_frame_published(); }
     void exit_program(int32_t code) override {
         // Whatever was written is in the browser's storage before the page says the run ended.
         web_store_files();

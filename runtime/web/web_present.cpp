@@ -1,12 +1,17 @@
-// Frames on the page's canvas: the presenting thread waits for a frame to be published and asks
-// the page's thread to draw it; there the newest frame is taken and only what changed since the
-// frame the canvas shows (the band) is copied, as the canvas's colour order, and put on it. The
-// page scales the canvas by a whole number, without smoothing. Nothing is drawn between frames.
+// Frames on the page's canvas. A published frame sets a word in the shared memory and wakes
+// whoever waits on it: the page's thread itself, waiting without blocking (Atomics.waitAsync),
+// or, where the browser cannot wait so, a presenting thread that asks the page's thread to draw
+// (a message to it takes up to a frame interval longer). On the page's thread the newest frame
+// is taken and only what changed since the frame the canvas shows (the band) is copied, as the
+// canvas's colour order, and put on it. The page scales the canvas by a whole number, without
+// smoothing. Nothing is drawn between frames.
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
 #include "runtime/base/shared_byte.h"
 #include "runtime/frame/frame.h"
@@ -18,6 +23,10 @@
 wake_signal web_present_wake;
 
 namespace {
+
+// 1 while a published frame waits for the page's thread; the page waits on this word.
+std::atomic<uint32_t> frame_waiting{0};
+static_assert(sizeof(frame_waiting) == sizeof(uint32_t), "the page waits on a plain word");
 
 // Set while a draw waits on the page's thread, so that a burst of frames asks for one draw.
 std::atomic<bool> draw_asked{false};
@@ -41,6 +50,23 @@ uint32_t canvas_pixel(uint32_t argb) {
 
 }  // namespace
 
+void web_frame_published() {
+    if (frame_waiting.exchange(1) == 0) {
+        emscripten_futex_wake(&frame_waiting, 1);
+    }
+    web_present_wake.signal();
+}
+
+// The word the page waits on for frames.
+extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t korel_web_frame_word() {
+    return reinterpret_cast<uintptr_t>(&frame_waiting);
+}
+
+// For a browser whose page cannot wait on the word: a thread that waits and asks the page.
+extern "C" EMSCRIPTEN_KEEPALIVE void korel_web_present_by_thread() {
+    std::thread(web_present_loop).detach();
+}
+
 void web_present_loop() {
     for (;;) {
         web_present_wake.wait();
@@ -52,6 +78,7 @@ void web_present_loop() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void korel_web_draw() {
     draw_asked.store(false);
+    frame_waiting.store(0);
     // Alt+Enter and the program's full-screen statement: the page's full-screen mode.
     display_requests_state& d = display_requests;
     const int32_t pending = d.full_screen_set.exchange(-1);

@@ -6,6 +6,7 @@
 //
 // Commands:
 //   context                a new browser context: storage of its own, nothing kept
+//   before JS              runs the script in the next tab before any of the page's own
 //   page [PATH]            a new tab in the context on URL + PATH; waits until the page has
 //                          started (or refused, or shows a box), answers its state
 //   reload                 reloads the tab and waits as `page` does
@@ -39,6 +40,7 @@ const browser = await puppeteer.launch({
   args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
 });
 let context = null;
+let beforeScripts = [];
 let tab = null;
 const timeout = 30000;
 
@@ -81,9 +83,14 @@ const commands = {
     context = await browser.createBrowserContext();
     tab = null;
   },
+  async before(script) {
+    beforeScripts.push(script);
+  },
   async page(where) {
     if (!context) await commands.context();
     tab = await context.newPage();
+    for (const script of beforeScripts) await tab.evaluateOnNewDocument(script);
+    beforeScripts = [];
     tab.on('pageerror', (e) => process.stderr.write('page error: ' + e.message + '\n'));
     tab.on('console', (m) => process.stderr.write('page: ' + m.text() + '\n'));
     await tab.goto(url + (where || ''));

@@ -397,3 +397,18 @@ TEST_F(WebPage, a_save_the_browser_does_not_store_is_an_error_of_the_save_and_sa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebPage, where_the_page_cannot_wait_on_the_frame_word_a_thread_asks_it_to_draw) {
+    must("context");
+    must("before delete Atomics.waitAsync");
+    ASSERT_EQ(must("page"), "running");
+    EXPECT_EQ(must("eval typeof Atomics.waitAsync"), "\"undefined\"");
+    must("type 7");
+    must("press Enter");
+    must("settle");
+    EXPECT_EQ(must("eval document.getElementById('screen').width"), "320");
+}
+
+}  // namespace

@@ -82,6 +82,23 @@
     }
   };
 
+  // Frames: the page waits on the word the program sets for each, without blocking.
+  Module.onRuntimeInitialized = function () {
+    if (typeof Atomics.waitAsync !== 'function') {
+      Module._korel_web_present_by_thread();
+      return;
+    }
+    const word = Module._korel_web_frame_word() >> 2;
+    (function wait() {
+      const waited = Atomics.waitAsync(HEAP32, word, 0);
+      const draw = function () {
+        Module._korel_web_draw();
+        wait();
+      };
+      waited.async ? waited.value.then(draw) : draw();
+    })();
+  };
+
   Module.korelFullScreen = function (mode) {
     if (mode > 0 && document.fullscreenElement !== stage) {
       stage.requestFullscreen().catch(function () {
