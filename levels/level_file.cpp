@@ -32,10 +32,6 @@ void levels_to_data(const level_array& values, uint8_t* data) {
     }
 }
 
-std::string cell_spelling(int32_t value) {
-    return ::cell_spelling(value);
-}
-
 int open_regular_file(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -86,6 +82,8 @@ bool read_up_to(int fd, size_t length, bytes& to, std::string& error) {
 
 image_file read_image_file(const std::string& path) {
     image_file file;
+    // A command that writes the file it read keeps a version another writer saved meanwhile.
+    note_version_seen(path);
     const int fd = open_regular_file(path, file.open_error);
     if (fd < 0) {
         return file;
