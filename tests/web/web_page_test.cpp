@@ -237,13 +237,16 @@ TEST_F(WebPage, upload_by_picker_and_by_drop_and_download_give_back_the_same_byt
               std::string::npos);
 }
 
-TEST_F(WebPage, a_level_file_changed_behind_the_editor_is_kept_as_changed_when_f3_saves) {
+TEST_F(WebPage, f3_adds_its_edit_to_a_level_file_changed_behind_it_and_keeps_that_as_changed) {
     fresh_page();
     must("type 7");
     must("press Enter");
     must("settle");
+    // Another version arrives while the editor runs: level 1's cell (2, 2), which the editor is
+    // about to change too, and a cell of another level.
     bytes outside = read_file(file("Korel.lev"));
-    outside[8000] = 3;
+    outside[4401] = 16;
+    outside[8001] = 3;
     const fs::path upload_dir = directory() / "upload";
     fs::create_directories(upload_dir);
     write_file(upload_dir / "Korel.lev", outside);
@@ -252,8 +255,11 @@ TEST_F(WebPage, a_level_file_changed_behind_the_editor_is_kept_as_changed_when_f
     must("type a");
     must("press F3");
     must("settle");
+    EXPECT_EQ(must("eval korel.boxes.length"), "0");
+    bytes expected = outside;
+    expected[4401] = 1;  // the editor's value of the cell both changed
+    EXPECT_EQ(page_file("Korel.lev"), expected);
     EXPECT_EQ(page_file("Korel.lev.changed"), outside);
-    EXPECT_NE(page_file("Korel.lev"), outside);
 }
 
 TEST_F(WebPage, the_journal_outlives_a_closed_tab_and_the_next_start_offers_it) {
