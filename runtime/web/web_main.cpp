@@ -3,9 +3,7 @@
 // page's thread, the box as a dialog of the page, the lock keys as the page's key events tell
 // them, and durability as a write-back of the files to the browser's storage).
 #include <cerrno>
-#include <cstdlib>
 #include <new>
-#include <thread>
 
 #include <emscripten.h>
 #include <unistd.h>
@@ -33,7 +31,8 @@ class web_host final : public frame_host {
         // Whatever was written is in the browser's storage before the page says the run ended.
         web_store_files();
         MAIN_THREAD_EM_ASM({ Module.korelEnded($0); }, code);
-        std::exit(code);
+        // As natively: no exit handler runs while the other threads are parked.
+        process_exit_now(code);
     }
     int32_t message_box(const char* message, const char* title, const char* buttons) override {
         return web_message_box(message, title, buttons);

@@ -43,6 +43,11 @@
   });
   fitCanvas();
 
+  // The end of the run reaches the page as a thrown exit status: it is no fault.
+  window.addEventListener('error', function (event) {
+    if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+  });
+
   // ---- What the editor asks of the page ----
   const Module = (window.Module = {
     canvas: canvas,
