@@ -94,8 +94,8 @@ const used = (cpuTicks() - before) / 100;  // clock ticks of 10 ms
 console.log(`idle CPU at the start screen: ${(100 * used / seconds).toFixed(2)} % of a core (every browser process, ${seconds} s)`);
 
 // ---- Memory ----
-const memory = await idleTab.evaluate(() => ({ reserved: HEAPU8.length, js: performance.memory ? performance.memory.usedJSHeapSize : 0 }));
-console.log(`memory: ${(memory.reserved / 1048576).toFixed(0)} MB reserved for the module (fixed, no growth); page's JavaScript heap ${(memory.js / 1048576).toFixed(1)} MB`);
+const memory = await idleTab.evaluate(() => ({ reserved: HEAPU8.length, top: Module._korel_web_heap_top() >>> 0, js: performance.memory ? performance.memory.usedJSHeapSize : 0 }));
+console.log(`memory: ${(memory.reserved / 1048576).toFixed(0)} MB reserved for the module (fixed, no growth), heap top at ${(memory.top / 1048576).toFixed(1)} MB; page's JavaScript heap ${(memory.js / 1048576).toFixed(1)} MB`);
 
 await browser.close();
 server.kill();

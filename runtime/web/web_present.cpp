@@ -12,6 +12,7 @@
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
+#include <unistd.h>
 
 #include "runtime/base/shared_byte.h"
 #include "runtime/frame/frame.h"
@@ -170,4 +171,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t korel_web_redraw() {
 // The order of the frame the canvas shows (0 before the first).
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t korel_web_shown_order() {
     return static_cast<uint32_t>(canvas.order);
+}
+
+// The top of the program's heap in the module's memory (what of the reservation is in use).
+extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t korel_web_heap_top() {
+    return reinterpret_cast<uintptr_t>(sbrk(0));
 }
