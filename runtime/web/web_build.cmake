@@ -5,7 +5,7 @@
 target_link_options(korel-editor PRIVATE -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1
     -sPTHREAD_POOL_SIZE=6 -sINITIAL_MEMORY=64MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1MB
     -sENVIRONMENT=web,worker -lidbfs.js -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','addRunDependency','removeRunDependency']")
+    "-sEXPORTED_RUNTIME_METHODS=['FS','UTF8ToString','addRunDependency','removeRunDependency','callMain']")
 set_target_properties(korel-editor PROPERTIES SUFFIX ".js")
 # The page's files beside the program, copied at every build.
 set(KOREL_WEB_PAGE index.html korel-page.js korel-page.css)
@@ -34,3 +34,10 @@ if(KOREL_WEB_TEST_PROGRAMS)
         file(WRITE ${CMAKE_BINARY_DIR}/${name}.html "${page}")
     endforeach()
 endif()
+
+# The page offers to recover a journal an earlier run left before the editor starts: the level
+# tool's `recover` and what it reads and writes with, built into the editor's program.
+target_sources(korel-editor PRIVATE ${CMAKE_SOURCE_DIR}/levels/page_recover.cpp
+    ${CMAKE_SOURCE_DIR}/levels/recover.cpp ${CMAKE_SOURCE_DIR}/levels/journal_file.cpp
+    ${CMAKE_SOURCE_DIR}/levels/level_file.cpp ${CMAKE_SOURCE_DIR}/levels/commands_shared.cpp)
+target_include_directories(korel-editor PRIVATE ${CMAKE_SOURCE_DIR})

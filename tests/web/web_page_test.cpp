@@ -262,7 +262,8 @@ TEST_F(WebPage, f3_adds_its_edit_to_a_level_file_changed_behind_it_and_keeps_tha
     EXPECT_EQ(page_file("Korel.lev.changed"), outside);
 }
 
-TEST_F(WebPage, the_journal_outlives_a_closed_tab_and_the_next_start_offers_it) {
+TEST_F(WebPage,
+       the_journal_outlives_a_closed_tab_and_the_next_start_recovers_it_before_the_editor) {
     fresh_page();
     // One editor per origin: a second tab is refused while the first runs.
     ASSERT_EQ(must("page"), "refused");
@@ -278,12 +279,28 @@ TEST_F(WebPage, the_journal_outlives_a_closed_tab_and_the_next_start_offers_it) 
     // The journal's flush is written back to the browser's storage.
     must("wait FS.analyzePath('/korel/Korel.lev.unsaved').exists && korel.stores > " + stores);
     must("close");
-    ASSERT_EQ(must("page"), "running");
+    ASSERT_EQ(must("page"), "journal");  // the editor waits for the choice
     EXPECT_EQ(must("eval document.body.dataset.journal"), "\"Korel.lev.unsaved\"");
     EXPECT_EQ(must("eval document.getElementById('journal').hidden"), "false");
     const bytes journal = page_file("Korel.lev.unsaved");
     const std::string text(journal.begin(), journal.end());
     EXPECT_NE(text.find("level 1, column 2, row 2: "), std::string::npos) << text;
+
+    // Recovered into the level file, the journal marked applied, then the editor starts on it.
+    const bytes before = page_file("Korel.lev");
+    must("click #journal-recover");
+    must("wait document.body.dataset.state === 'running'");
+    must("settle");
+    EXPECT_EQ(must("eval document.body.dataset.recovered"), "\"0\"");
+    bytes expected = before;
+    expected[4401] = 1;  // "a" at level 1's cell (2, 2)
+    EXPECT_EQ(page_file("Korel.lev"), expected);
+    EXPECT_EQ(page_file("Korel.lev.unsaved"), bytes{});
+    EXPECT_EQ(page_file("Korel.lev.unsaved.applied"), journal);
+    // A new start finds nothing left to offer.
+    must("close");
+    ASSERT_EQ(must("page"), "running");
+    EXPECT_EQ(must("eval document.getElementById('journal').hidden"), "true");
 }
 
 TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {

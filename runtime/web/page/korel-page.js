@@ -51,9 +51,12 @@
   // ---- What the editor asks of the page ----
   const Module = (window.Module = {
     canvas: canvas,
-    noInitialRun: false,
+    noInitialRun: true,  // the page starts the editor once a journal left behind was dealt with
     print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
+    printErr: function (text) {
+      console.warn(text);
+      if (recoverReport) recoverReport.push(text);
+    },
     preRun: [prepareFolder],
     onExit: function (code) { ended(code); },
     onAbort: function (what) {
@@ -87,8 +90,15 @@
     }
   };
 
-  // Frames: the page waits on the word the program sets for each, without blocking.
+  // Frames: the page waits on the word the program sets for each, without blocking; then the
+  // editor starts, unless a journal an earlier run left waits for the user's choice.
   Module.onRuntimeInitialized = function () {
+    if (journalLeft()) {
+      setState('journal');
+      say('');
+    } else {
+      Module.callMain([]);
+    }
     if (typeof Atomics.waitAsync !== 'function') {
       Module._korel_web_present_by_thread();
       return;
@@ -220,20 +230,46 @@
     });
   }
 
-  // A journal an earlier run left: the edits it holds, offered for download.
+  // A journal an earlier run left: the edits it holds, offered for recovery (the level tool's
+  // `recover`, built into the program) before the editor starts, and for download.
+  let recoverReport = null;
   function offerJournal() {
     const journals = FS.readdir(folder).filter(function (name) { return /^Korel\.lev\.unsaved(\.\d+)?$/.test(name); });
-    const panel = document.getElementById('journal');
-    panel.hidden = journals.length === 0;
     page.dataset.journal = journals.join(' ');
     document.getElementById('journal-names').textContent = journals.join(', ');
+    document.getElementById('journal').hidden = journals.length === 0;
   }
+  function journalLeft() {
+    return exists(folder + '/Korel.lev.unsaved');
+  }
+  function startAfterJournal() {
+    document.getElementById('journal-recover').disabled = true;
+    document.getElementById('journal-skip').disabled = true;
+    setState('loading');
+    Module.callMain([]);
+  }
+  document.getElementById('journal-recover').addEventListener('click', function () {
+    recoverReport = [];
+    FS.chdir(folder);
+    const code = Module._korel_page_recover();
+    const report = recoverReport.join('\n');
+    recoverReport = null;
+    document.getElementById('journal-report').textContent = report;
+    page.dataset.recovered = String(code);
+    storeNow().then(function () {
+      offerJournal();
+      document.getElementById('journal').hidden = false;
+      startAfterJournal();
+    }, function (error) {
+      say('The browser did not store the recovered levels (' + error + ').', true);
+    });
+  });
+  document.getElementById('journal-skip').addEventListener('click', startAfterJournal);
   document.getElementById('journal-download').addEventListener('click', function () {
     (page.dataset.journal || '').split(' ').filter(Boolean).forEach(function (name) {
       if (exists(folder + '/' + name)) giveBack(name);
     });
   });
-
   // ---- Files from and to the user's disk ----
   function giveBack(name) {
     const bytes = FS.readFile(folder + '/' + name);
