@@ -435,3 +435,26 @@ TEST_F(WebPage, where_the_page_cannot_wait_on_the_frame_word_a_thread_asks_it_to
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebPage, starting_without_the_journal_leaves_it_and_the_level_file_as_they_were) {
+    fresh_page();
+    must("type 7");
+    must("press Enter");
+    must("settle");
+    const bytes before = page_file("Korel.lev");
+    must("type a");
+    must("settle");
+    must("wait FS.analyzePath('/korel/Korel.lev.unsaved').exists && korel.stores > 0");
+    const bytes journal = page_file("Korel.lev.unsaved");
+    must("close");
+    ASSERT_EQ(must("page"), "journal");
+    must("click #journal-skip");
+    must("wait document.body.dataset.state === 'running'");
+    must("settle");
+    EXPECT_EQ(page_file("Korel.lev"), before);
+    EXPECT_EQ(page_file("Korel.lev.unsaved"), journal);
+}
+
+}  // namespace
