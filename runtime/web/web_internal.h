@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "runtime/base/host.h"
 #include "runtime/base/wake_signal.h"
@@ -14,6 +15,8 @@ extern wake_signal web_present_wake;
 // The lock states as the page's last key event told them (nothing before the first).
 std::optional<host_lock_states> web_lock_states();
 
+// The page's title (any thread).
+void web_set_title(const std::string& text);
 // Shows the box on the page and waits for the user's answer (any thread but the page's).
 int32_t web_message_box(const char* message, const char* title, const char* buttons);
 // Writes the browser's copy of the files back to its storage and waits until it is there: 0, or

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <new>
 
-#include <emscripten.h>
 #include <unistd.h>
 
 #include "runtime/web/web.h"
@@ -23,15 +22,12 @@ class web_host final : public frame_host {
         MAIN_LOOP();
     }
 
-    void set_title(const std::string& text) override {
-        MAIN_THREAD_EM_ASM({ document.title = UTF8ToString($0); }, text.c_str());
-    }
+    void set_title(const std::string& text) override { web_set_title(text); }
     void frame_published() override { web_frame_published(); }
     void exit_program(int32_t code) override {
-        // Whatever was written is in the browser's storage before the page says the run ended.
+        // Whatever was written is in the browser's storage before the run ends; the page hears
+        // of the end from the runtime's exit. As natively, no exit handler runs meanwhile.
         web_store_files();
-        MAIN_THREAD_EM_ASM({ Module.korelEnded($0); }, code);
-        // As natively: no exit handler runs while the other threads are parked.
         process_exit_now(code);
     }
     int32_t message_box(const char* message, const char* title, const char* buttons) override {

@@ -72,7 +72,12 @@ void web_present_loop() {
     for (;;) {
         web_present_wake.wait();
         if (!draw_asked.exchange(true)) {
-            MAIN_THREAD_ASYNC_EM_ASM({ Module._korel_web_draw(); });
+            // The draw first: it lets the next frame or request ask again before the requests
+            // so far are taken.
+            MAIN_THREAD_ASYNC_EM_ASM({
+                Module._korel_web_draw();
+                Module._korel_web_take_requests();
+            });
         }
     }
 }

@@ -46,7 +46,8 @@ const timeout = 30000;
 
 async function started() {
   await tab.waitForFunction(
-    () => document.body.dataset.state !== 'loading' || document.body.dataset.box === 'open', { timeout });
+    () => document.body.dataset.state !== 'loading' || document.body.dataset.box === 'open',
+    { timeout, polling: 10 });
   if (await tab.evaluate(() => document.body.dataset.state === 'running')) {
     await settle();
   }

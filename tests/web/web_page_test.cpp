@@ -458,3 +458,32 @@ TEST_F(WebPage, starting_without_the_journal_leaves_it_and_the_level_file_as_the
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebPage, continuing_after_a_damaged_level_file_keeps_it_as_damaged_before_f3_replaces_it) {
+    fresh_page();
+    bytes damaged = read_file(file("Korel.lev"));
+    damaged[0] = 0x00;  // no longer a memory-image header
+    const fs::path upload_dir = directory() / "upload";
+    fs::create_directories(upload_dir);
+    write_file(upload_dir / "Korel.lev", damaged);
+    must("upload " + (upload_dir / "Korel.lev").string());
+    must("wait document.body.dataset.uploaded === 'Korel.lev'");
+    ASSERT_EQ(must("reload"), "running");
+    must("type 7");
+    must("press Enter");
+    must("wait document.body.dataset.box === 'open'");
+    EXPECT_NE(must("eval korel.boxes[0].text").find("Bad file mode"), std::string::npos);
+    must("click #box-first");  // Yes: go on with empty levels
+    must("settle");
+    must("type a");
+    must("press F3");
+    must("settle");
+    EXPECT_EQ(page_file("Korel.lev.damaged"), damaged);
+    const bytes saved = page_file("Korel.lev");
+    ASSERT_EQ(saved.size(), 26969u);
+    EXPECT_EQ(saved[4401], 1);
+}
+
+}  // namespace

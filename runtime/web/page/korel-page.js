@@ -51,6 +51,7 @@
   // ---- What the editor asks of the page ----
   const Module = (window.Module = {
     canvas: canvas,
+    thisProgram: folder + '/korel-editor',
     noInitialRun: true,  // the page starts the editor once a journal left behind was dealt with
     print: function (text) { console.log(text); },
     printErr: function (text) {
@@ -93,26 +94,30 @@
   // Frames: the page waits on the word the program sets for each, without blocking; then the
   // editor starts, unless a journal an earlier run left waits for the user's choice.
   Module.onRuntimeInitialized = function () {
+    if (typeof Atomics.waitAsync === 'function') {
+      // Frames and requests (the box, the write-back, the title), each on a word of its own.
+      waitOn(Module._korel_web_request_word() >> 2, Module._korel_web_take_requests);
+      waitOn(Module._korel_web_frame_word() >> 2, Module._korel_web_draw);
+    } else {
+      Module._korel_web_present_by_thread();
+    }
     if (journalLeft()) {
       setState('journal');
       say('');
     } else {
       Module.callMain([]);
     }
-    if (typeof Atomics.waitAsync !== 'function') {
-      Module._korel_web_present_by_thread();
-      return;
-    }
-    const word = Module._korel_web_frame_word() >> 2;
+  };
+  function waitOn(word, work) {
     (function wait() {
       const waited = Atomics.waitAsync(HEAP32, word, 0);
-      const draw = function () {
-        Module._korel_web_draw();
+      const take = function () {
+        work();
         wait();
       };
-      waited.async ? waited.value.then(draw) : draw();
+      waited.async ? waited.value.then(take) : take();
     })();
-  };
+  }
 
   Module.korelFullScreen = function (mode) {
     if (mode > 0 && document.fullscreenElement !== stage) {
@@ -150,17 +155,24 @@
     const yesno = buttons === 'yesno';
     boxFirst.textContent = yesno ? 'Yes' : 'OK';
     boxSecond.hidden = !yesno;
-    box.returnValue = '';
     boxOpen = true;
     page.dataset.box = 'open';
-    box.show();  // not modal: the page's own controls stay usable meanwhile
+    // Above the screen, yet not modal: the page's own controls stay usable meanwhile.
+    box.hidden = false;
     boxFirst.focus();
   };
-  box.addEventListener('close', function () {
+  function answerBox(answer) {
+    if (!boxOpen) return;
     boxOpen = false;
+    box.hidden = true;
     page.dataset.box = 'closed';
     canvas.focus();
-    Module._korel_web_box_answer(box.returnValue === '1' ? 1 : 0);
+    Module._korel_web_box_answer(answer);
+  }
+  boxFirst.addEventListener('click', function () { answerBox(1); });
+  boxSecond.addEventListener('click', function () { answerBox(0); });
+  box.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') answerBox(0);  // a box closed without a choice
   });
 
   // The write-back of the editor's folder to the browser's storage; a failure is said on the
