@@ -15,7 +15,8 @@ KOREL_TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-15
     tiled
-    imagemagick gimp groff-base
+    imagemagick gimp groff-base man-db
+    strace
 )
 
 # What the browser build needs (scripts/web), and its tests on top (a headless browser; the
