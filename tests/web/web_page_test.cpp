@@ -311,6 +311,7 @@ TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {
         const char* browser;  // the driver's command
         int32_t character;    // what the window library delivers (0: a special key)
         int32_t special;
+        bool ctrl = false;  // with the left Ctrl held around it
     };
     const key_case cases[] = {
         {"press Digit6", '6', 0},
@@ -320,6 +321,10 @@ TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {
          "{key: '2', code: 'Numpad2', location: 3})))",
          '2', 0},
         {"press Shift+KeyC", 'C', 0},
+        // Ctrl with Backspace and Enter: the keys themselves with Ctrl held (127 and 10), not
+        // the control characters of H and M (Ctrl+H would quit the editor).
+        {"press Control+Backspace", 8, 0, true},
+        {"press Control+Enter", 13, 0, true},
         {"press F2", 0, special_key::f2},
         {"press Space", ' ', 0},
     };
@@ -327,7 +332,13 @@ TEST_F(WebPage, browser_keys_reach_the_editor_as_the_window_keys_do) {
     run([&] {
         ASSERT_TRUE(choose_mode("1"));
         for (const key_case& c : cases) {
+            if (c.ctrl) {
+                key_sink_special(special_key::ctrl_l, 1);
+            }
             c.character != 0 ? type(c.character) : press_special(c.special);
+            if (c.ctrl) {
+                key_sink_special(special_key::ctrl_l, 0);
+            }
             ASSERT_TRUE(settle());
             native.push_back(native_frame_now());
         }
