@@ -20,7 +20,7 @@ KOREL_TEST_PACKAGES=(
 )
 
 # What the browser build needs (scripts/web), and its tests on top (a headless browser; the
-# test driver comes from npm, tests/web/run.sh).
+# test driver comes from npm, which scripts/web --for-tests installs where node came without it).
 KOREL_WEB_PACKAGES=(emscripten cmake make g++ python3 nodejs)
 KOREL_WEB_TEST_PACKAGES=(chromium)
 
