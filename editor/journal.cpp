@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/base/host.h"
+#include "runtime/base/platform.h"
 #include "runtime/frame/frame.h"
 
 namespace {
@@ -71,7 +73,7 @@ class journal_syncer {
                 // Whatever the old journal still held was written before it was let go.
                 if (fd >= 0) {
                     lock.unlock();
-                    ::fdatasync(fd);
+                    host_in_use().make_durable(fd, true);
                     ::close(fd);
                     lock.lock();
                 }
@@ -85,7 +87,7 @@ class journal_syncer {
             }
             unwritten_ = false;
             lock.unlock();
-            const int failure = fd >= 0 && ::fdatasync(fd) != 0 ? errno : 0;
+            const int failure = fd >= 0 ? host_in_use().make_durable(fd, true) : 0;
             lock.lock();
             // A failure of a journal let go meanwhile is no longer of interest.
             if (failure != 0 && !changed_fd_) {
@@ -160,10 +162,11 @@ bool journal_in_use(const std::string& path) {
 bool keep_earlier_journal(const std::string& path) {
     for (int32_t n = 1; n < 10000; ++n) {
         const std::string kept = path + "." + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+        const int err = platform_rename_without_replacing(path.c_str(), kept.c_str());
+        if (err == 0) {
             return true;
         }
-        if (errno != EEXIST) {
+        if (err != EEXIST) {
             return false;
         }
     }

@@ -14,6 +14,7 @@
 
 #include "editor/journal.h"
 #include "levels/commands.h"
+#include "runtime/base/platform.h"
 
 namespace levels {
 
@@ -251,12 +252,12 @@ std::string mark_applied(const std::string& journal_path, std::string& error) {
     for (int32_t n = 0; n < 10000; ++n) {
         const std::string name =
             journal_path + ".applied" + (n == 0 ? "" : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, journal_path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        const int err = platform_rename_without_replacing(journal_path.c_str(), name.c_str());
+        if (err == 0) {
             return name;
         }
-        if (errno != EEXIST) {
-            error = std::strerror(errno);
+        if (err != EEXIST) {
+            error = std::strerror(err);
             return "";
         }
     }

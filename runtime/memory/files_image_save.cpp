@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "runtime/base/error.h"
+#include "runtime/base/host.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 
@@ -44,8 +45,8 @@ int32_t write_temporary(unique_fd& fd, const image_bytes& image) {
     int32_t code = 0;
     if (const int err = write_image(fd.get(), image); err != 0) {
         code = write_failure_code(err);
-    } else if (::fsync(fd.get()) != 0) {
-        code = write_failure_code(errno);
+    } else if (const int err = host_in_use().make_durable(fd.get(), false); err != 0) {
+        code = write_failure_code(err);
     }
     if (!fd.close_now() && code == 0) {
         code = write_failure_code(errno);
@@ -171,7 +172,7 @@ int32_t replace_by_rename(const save_target& target, const image_bytes& image,
     // The rename itself lasts only once the directory has reached the disk.
     unique_fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) {
-        ::fsync(dir.get());
+        host_in_use().make_durable(dir.get(), false);
     }
     return 0;
 }
@@ -206,8 +207,8 @@ int32_t write_in_place(unique_fd& fd, bool regular, const image_bytes& image) {
         return write_failure_code(err);
     }
     // A device or pipe has nothing to flush.
-    if (::fsync(fd.get()) != 0 && regular) {
-        return write_failure_code(errno);
+    if (const int err = host_in_use().make_durable(fd.get(), false); err != 0 && regular) {
+        return write_failure_code(err);
     }
     return fd.close_now() ? 0 : write_failure_code(errno);
 }
