@@ -5,7 +5,7 @@
 # What building and running the editor, korel-levels and the sample tool need.
 KOREL_RUN_PACKAGES=(
     cmake g++ make pkg-config
-    freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
+    freeglut3-dev libx11-dev
     libpng-dev libpugixml-dev zlib1g-dev nlohmann-json3-dev
     zenity x11-utils
 )
@@ -18,6 +18,11 @@ KOREL_TEST_PACKAGES=(
     imagemagick gimp groff-base man-db
     strace
 )
+
+# What the browser build needs (scripts/web), and its tests on top (a headless browser; the
+# test driver comes from npm, which scripts/web --for-tests installs where node came without it).
+KOREL_WEB_PACKAGES=(emscripten cmake make g++ python3 nodejs)
+KOREL_WEB_TEST_PACKAGES=(chromium)
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <thread>
 
+#include "runtime/base/shared_byte.h"
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
@@ -41,7 +42,7 @@ void update_bios_tick_count() {
         static_cast<int64_t>(std::llround(seconds_since_midnight() * 1000.0)) % 86400000;
     const auto ticks = static_cast<uint32_t>(static_cast<double>(ms) * 0.0182);
     for (uint32_t i = 0; i < 3; ++i) {
-        std::atomic_ref<uint8_t>(memory.cmem[0x46C + i])
+        shared_byte(memory.cmem[0x46C + i])
             .store(static_cast<uint8_t>(ticks >> (8 * i)), std::memory_order_relaxed);
     }
 }
@@ -91,7 +92,9 @@ int32_t passes_to_sleep_through(int32_t pass_toggle) {
     if (!may_sleep_through_beats()) {
         return 0;
     }
-    if (!display_blink_shows()) {
+    // A paused program's window keeps the image the pause began with: no blink shows until the
+    // pause ends, which wakes the loop.
+    if (!display_blink_shows() || frame.suspend_program.load() != 0) {
         return passes_without_end;
     }
     uint32_t beat = display_requests.frame.load();
@@ -113,11 +116,13 @@ int32_t passes_to_sleep_through(int32_t pass_toggle) {
 // may no longer go on.
 void nap_until(pass_clock::time_point deadline, bool through_beats) {
     const bool blink_shows = through_beats && display_blink_shows();
+    const bool paused = frame.suspend_program.load() != 0;
     while (main_loop_wake.wait_until(deadline)) {
         if (program_waits() && frame.autodisplay.load() == 1) {
             display();
         }
-        if (through_beats && (!may_sleep_through_beats() || display_blink_shows() != blink_shows)) {
+        if (through_beats && (!may_sleep_through_beats() || display_blink_shows() != blink_shows ||
+                              (frame.suspend_program.load() != 0) != paused)) {
             return;
         }
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "runtime/base/host.h"
@@ -56,9 +57,10 @@ extern presenter_state presenter;
 // (`environment__window_width` x `..._height`) for the full-screen setting in force.
 void prepare_environment_2d();
 
-// ---- What the presenter counts ----
+// ---- What the presenter counts (test seams) ----
 // Read by nothing in the product: the window tests see them through a program of their own that
-// shows them in its title, and so see from outside what the window drew and when.
+// shows them in its title, and so see from outside what the window drew and when. Each costs an
+// atomic addition where it counts.
 // The window's buffer swaps since start-up, counted by the presenter.
 extern std::atomic<uint64_t> window_presents;
 // Of those, the presents that redrew and showed only the band of rows a frame changed in.
@@ -107,13 +109,16 @@ void GLUT_IDLEFUNC();
 // ---- The presenter (window thread) ----
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);
+// The window library's word on whether any of the window can be seen (the window status
+// callback): hidden or wholly covered, nothing new is shown until it can be seen again.
+void window_status_changed(int status);
 // Draws and swaps one black frame so that the GL driver has built its drawing code before the
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
 // What the window thread's idle pass asks of the presenter: whether there is something to show
 // that the window does not show yet (a newer frame, a full-screen change; nothing while the
-// program is paused), and the earliest moment of the next present (at once, unless two were
-// presented within the last 1/`max_fps` s: `present_ceiling`).
+// program is paused or no part of the window can be seen), and the earliest moment of the next
+// present (at once, unless two were presented within the last 1/`max_fps` s: `present_ceiling`).
 bool present_wanted();
 // Said after asking the window library for a change that it makes once the idle pass returns
 // (a redraw, a reshape, full screen, moving, showing or hiding the window): that pass then
@@ -134,6 +139,31 @@ bool band_image_possible(float x_scale, float y_scale, bool smooth);
 void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int32_t x_scale,
                     int32_t y_scale);
 
+// A band that OpenGL had to draw (smoothed, or at another scale) is kept as the image it drew,
+// where OpenGL is drawn in software: the same window rectangle drawn again from the same frame
+// pixels gives the same image, so a later band that matches one kept (the next blink of the same
+// cell) is put into the window from it and nothing is drawn. `window_left`, `window_top` and the
+// size are the band's window pixels from the top left; `source` the frame pixels they are drawn
+// from (the band's own and the neighbours a smoothed scale blends in). Kept images hold only for
+// the placement they were drawn in: every whole draw forgets them.
+struct band_rectangle {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const band_rectangle&) const = default;
+};
+// Whether bands drawn into the current window can be kept.
+bool band_image_keeps();
+// Puts the image kept for this rectangle and these frame pixels; false when none is kept.
+bool band_image_recall(const display_frame_view& shown, const band_rectangle& window,
+                       const band_rectangle& source);
+// Reads the band just drawn back from the back buffer of the window, `window_height` pixels high,
+// and keeps it in place of the one used longest ago.
+void band_image_keep(const display_frame_view& shown, const band_rectangle& window,
+                     const band_rectangle& source, int32_t window_height);
+void band_image_forget();
+
 // ---- Key callbacks: window events into the input model's key sink ----
 void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
 void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
@@ -144,8 +174,13 @@ void GLUT_SPECIALUP_FUNC(int key, int x, int y);
 void GLUT_ENTRY_FUNC(int state);
 
 // ---- The lock keys, over a connection of their own ----
-host_lock_states window_query_lock_states();
+// The connection is opened only once the first frame is on the screen, so that its round trips
+// do not hold that frame back: until then the lock states are not told (the keyboard keeps what
+// it has) and no key counts as held. `keyboard_state_after_first_frame` (the window thread, as
+// the first frame has been shown) opens it and reports the keyboard's state as at start-up.
+std::optional<host_lock_states> window_query_lock_states();
 host_held_keys window_query_held_keys();
+void keyboard_state_after_first_frame();
 
 // ---- The display connections ----
 // Makes the window-system library safe for the several threads that each use a connection of

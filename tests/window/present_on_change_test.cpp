@@ -138,11 +138,11 @@ TEST_F(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_
     runtime_init();
     ASSERT_NO_FATAL_FAILURE(start_settled({}));
 
+    // Forty beats go by, converting all the while; they find nothing new.
     const counts before = counts_now();
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(
+        test_support::wait_for([&] { return counts_now().beats >= before.beats + 40; }, 5s));
     const counts idle = counts_now();
-    // The beat went on converting all the while; it found nothing new.
-    EXPECT_GE(idle.beats, before.beats + 40);
     EXPECT_EQ(idle.presents, before.presents);
 
     tap(XK_a);
@@ -184,9 +184,10 @@ TEST_F(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_ne
     };
     ASSERT_TRUE(cached_at(0, 0));
 
+    // Forty beats go by, the title changing all the while; the window stays where it was.
     const counts before = counts_now();
-    std::this_thread::sleep_for(2s);
-    // The title changed 50 times a second all the while; the window stayed where it was.
+    EXPECT_TRUE(
+        test_support::wait_for([&] { return counts_now().beats >= before.beats + 40; }, 5s));
     EXPECT_EQ(counts_now().refreshes, before.refreshes);
 
     x_session::move_window(x(), window_, 120, 90);
@@ -250,7 +251,8 @@ TEST_F(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel
 // Full screen scales the 640x400 text frame to the 1280x800 screen. Stretched without smoothing,
 // each frame pixel is a square of four: a look is the frame scaled exactly. Smoothed, each screen
 // row blends two frame rows, so a band reaches past the rows that changed; a whole draw (the
-// window uncovered) and the bands must then give the same two images.
+// window uncovered), the bands drawn and the bands put again from what was drawn must then give
+// the same two images.
 TEST_F(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_pixel) {
     const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
     ASSERT_EQ(frames.size(), 4u);
@@ -327,6 +329,13 @@ TEST_F(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every
         look();
     }
     XDestroyWindow(x(), cover);
+    // Left alone, the blink turns again and again over the same cell: from the third turn on it
+    // is put from the image kept of an earlier turn, which must be the image drawn then.
+    for (const auto until = std::chrono::steady_clock::now() + 1500ms;
+         std::chrono::steady_clock::now() < until;) {
+        look();
+        std::this_thread::sleep_for(40ms);
+    }
     EXPECT_EQ(images.size(), 2u);
     EXPECT_GT(counts_now().bands, smoothed.bands);
 }
