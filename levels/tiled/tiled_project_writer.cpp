@@ -109,6 +109,20 @@ void remove_own_folder(const std::string& folder) {
     ::rmdir(folder.c_str());
 }
 
+// True when `folder` is the root of a mounted file system: nothing beside it can take its place,
+// and a file made beside it cannot be moved into it.
+bool is_mount_point(const std::string& folder) {
+    struct statx inside = {}, above = {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &inside) != 0 ||
+        ::statx(AT_FDCWD, parent_of(folder).c_str(), 0, STATX_BASIC_STATS, &above) != 0) {
+        return false;
+    }
+    const bool root_attribute_known = (inside.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    return (root_attribute_known && (inside.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) ||
+           inside.stx_dev_major != above.stx_dev_major ||
+           inside.stx_dev_minor != above.stx_dev_minor;
+}
+
 bool is_project_file(const std::vector<project_file>& files, const std::string& name) {
     return std::any_of(files.begin(), files.end(),
                        [&](const project_file& f) { return f.name == name; });
@@ -227,8 +241,13 @@ std::string replace_project(const std::string& target, const std::string& real_t
         return failure;
     }
     // A folder of other things the designer asked to write into (a home folder, say) is not
-    // swapped: its folders and whatever is mounted there stay where they are.
-    if (!holds_project_files && !later.empty()) {
+    // swapped: its folders and whatever is mounted there stay where they are. Nor is a project
+    // with a file system mounted inside it, which would go with the old folder and could not
+    // be moved back.
+    const bool mount_inside = std::any_of(later.begin(), later.end(), [&](const std::string& name) {
+        return is_mount_point(target + "/" + name);
+    });
+    if ((!holds_project_files && !later.empty()) || mount_inside) {
         return move_files_into_place(target, folder, files);
     }
     ::chmod(folder.c_str(), st.st_mode & 07777);
@@ -253,20 +272,6 @@ std::string replace_project(const std::string& target, const std::string& real_t
         }
     }
     return "";
-}
-
-// True when `folder` is the root of a mounted file system: nothing beside it can take its place,
-// and a file made beside it cannot be moved into it.
-bool is_mount_point(const std::string& folder) {
-    struct statx inside = {}, above = {};
-    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &inside) != 0 ||
-        ::statx(AT_FDCWD, parent_of(folder).c_str(), 0, STATX_BASIC_STATS, &above) != 0) {
-        return false;
-    }
-    const bool root_attribute_known = (inside.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-    return (root_attribute_known && (inside.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) ||
-           inside.stx_dev_major != above.stx_dev_major ||
-           inside.stx_dev_minor != above.stx_dev_minor;
 }
 
 }  // namespace

@@ -931,17 +931,34 @@ TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_w
 
 // A project folder that is a mount point (the designer's stick, a share) cannot be swapped, and
 // no file made beside it can be moved into it: the export writes into it file by file, a new
-// project and a second export alike, and leaves nothing of its own inside or beside it.
-TEST_F(TiledBridge, a_project_that_is_a_mount_point_is_written_in_place) {
+// project and a second export alike, and leaves nothing of its own inside or beside it. A
+// project with a file system mounted in one of its folders is written file by file too: a swap
+// would take the mount away with the old folder, where it could not be moved back.
+TEST_F(TiledBridge, a_project_that_is_or_holds_a_mount_point_is_written_in_place) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
     fs::create_directories(at("stick"));
-    if (std::system(("mount -t tmpfs korel-test " + quoted(at("stick").string()) + " 2>/dev/null")
-                        .c_str()) != 0) {
+    fs::create_directories(at("project/art"));
+    const auto mount = [&](const char* folder) {
+        return std::system(
+                   ("mount -t tmpfs korel-test " + quoted(at(folder).string()) + " 2>/dev/null")
+                       .c_str()) == 0;
+    };
+    if (!mount("stick")) {
         GTEST_SKIP() << "cannot mount a file system here";
     }
     // Unmounted whatever fails below, so that the test's folder can go.
-    const std::string unmount = "umount " + quoted(at("stick").string());
+    const std::string unmount = "umount " + quoted(at("stick").string()) + " " +
+                                quoted(at("project/art").string()) + " 2>/dev/null";
     const std::unique_ptr<const std::string, void (*)(const std::string*)> mounted(
         &unmount, [](const std::string* command) { (void)std::system(command->c_str()); });
+    ASSERT_TRUE(mount("project/art"));
+    write_text(at("project/art/sketch.txt"), "a new monster");
+    const tool_run inside =
+        tool({"export-tiled", "Korel.lev", "Korel.e16", "--force", "-o", "project"});
+    EXPECT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(inside.err, "");
+    EXPECT_EQ(read_text(at("project/art/sketch.txt")), "a new monster");
+
     const tool_run first = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "stick"});
     EXPECT_EQ(first.status, 0) << first.err;
     write_text(at("stick/notes.txt"), "ideas for level 9");
