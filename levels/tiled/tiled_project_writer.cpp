@@ -242,12 +242,16 @@ std::string replace_project(const std::string& target, const std::string& real_t
     }
     // A folder of other things the designer asked to write into (a home folder, say) is not
     // swapped: its folders and whatever is mounted there stay where they are. Nor is a project
-    // with a file system mounted inside it, which would go with the old folder and could not
-    // be moved back.
-    const bool mount_inside = std::any_of(later.begin(), later.end(), [&](const std::string& name) {
-        return is_mount_point(target + "/" + name);
+    // with an entry that would go with the old folder and could not be moved back: a file system
+    // mounted inside it, or a folder its user may not write (moving a folder rewrites its "..").
+    const bool fixed_inside = std::any_of(later.begin(), later.end(), [&](const std::string& name) {
+        const std::string path = target + "/" + name;
+        struct stat entry = {};
+        return is_mount_point(path) ||
+               (::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
+                ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0);
     });
-    if ((!holds_project_files && !later.empty()) || mount_inside) {
+    if ((!holds_project_files && !later.empty()) || fixed_inside) {
         return move_files_into_place(target, folder, files);
     }
     ::chmod(folder.c_str(), st.st_mode & 07777);

@@ -891,7 +891,8 @@ TEST_F(TiledBridge, maps_with_work_not_yet_imported_are_named_and_kept_when_repl
 
 // The swap of a project's folder asks only for its parent's permission: a project its user may
 // not write (made read-only, or another user's) is refused as a write into it would be, and no
-// folder of the export's is left beside it. Run by a child that drops to another uid.
+// folder of the export's is left beside it; a folder inside it that its user may not write stays
+// where it is. Run by a child that drops to another uid.
 TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_was) {
     if (std::system("command -v setpriv >/dev/null") != 0) {
         GTEST_SKIP() << "setpriv is not installed";
@@ -926,6 +927,20 @@ TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_w
             EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
                 << entry.path();
         }
+    }
+    // A folder inside the project that its user may not write could not be moved back after a
+    // swap: the project is written file by file around it.
+    ASSERT_EQ(::chown(at("project").c_str(), 65534, 65534), 0);
+    fs::permissions(at("project"), fs::perms(0755));
+    fs::create_directories(at("project/shared"));
+    write_text(at("project/shared/palette.txt"), "the studio's colours");
+    ASSERT_EQ(::chown(at("project/shared").c_str(), 0, 0), 0);
+    EXPECT_EQ(std::system(export_as_user.c_str()), 0) << read_text(err);
+    EXPECT_EQ(read_text(err), "");
+    EXPECT_EQ(read_text(at("project/shared/palette.txt")), "the studio's colours");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+            << entry.path();
     }
 }
 
