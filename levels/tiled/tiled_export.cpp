@@ -50,7 +50,10 @@ const char* const export_tiled_help =
     "The files are written into a new folder beside DIR, which then takes DIR's place\n"
     "in one step with DIR's other files in it, so that an export stopped at any moment\n"
     "leaves the old project or the new one; a link under a project file's name is\n"
-    "replaced, not followed; when anything fails, DIR is left as it was.\n"
+    "replaced, not followed; when anything fails, DIR is left as it was. A DIR that is\n"
+    "a mount point, holds one or a folder you may not write, or lies in a folder you\n"
+    "may not write takes its new files one by one instead. A DIR you may not write is\n"
+    "refused.\n"
     "\n"
     "Exit status: 0 on success, 1 when the files cannot be exported or written (DIR is\n"
     "left as it was then), 2 for a usage error.\n";

@@ -290,14 +290,19 @@ std::string write_project(const std::string& directory, const std::vector<projec
         real_target = real;
         std::free(real);
     }
-    // A mounted folder keeps its place: the new files are made inside it, on its own file
-    // system, and moved into place one by one.
-    const bool mounted = is_mount_point(real_target);
-    const std::string parent = mounted ? real_target : parent_of(real_target);
+    // A mounted folder, and one whose parent its user may not write, keeps its place: the new
+    // files are made inside it, on its own file system, and moved into place one by one.
+    struct stat st = {};
+    const bool in_place =
+        is_mount_point(real_target) ||
+        (::stat(real_target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::faccessat(AT_FDCWD, parent_of(real_target).c_str(), W_OK, AT_EACCESS) != 0);
+    const std::string parent = in_place ? real_target : parent_of(real_target);
     remove_abandoned_temporaries(parent);
     std::string folder;
     if (const std::string problem = make_temporary_folder(parent, folder); !problem.empty()) {
-        return cannot_write(target, "cannot make a new folder beside it: " + problem);
+        return cannot_write(target, std::string("cannot make a new folder ") +
+                                        (in_place ? "inside" : "beside") + " it: " + problem);
     }
     for (const project_file& f : files) {
         if (const std::string problem = write_new_file(folder + "/" + f.name, f.content);
@@ -307,7 +312,6 @@ std::string write_project(const std::string& directory, const std::vector<projec
         }
     }
     sync_folder(folder);
-    struct stat st = {};
     if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
         // A new project: the finished folder takes its name at once.
         if (::rename(folder.c_str(), target.c_str()) != 0) {
@@ -318,8 +322,8 @@ std::string write_project(const std::string& directory, const std::vector<projec
         sync_folder(parent);
         return "";
     }
-    const std::string failure = mounted ? move_files_into_place(target, folder, files)
-                                        : replace_project(target, real_target, folder, files);
+    const std::string failure = in_place ? move_files_into_place(target, folder, files)
+                                         : replace_project(target, real_target, folder, files);
     sync_folder(parent);
     sync_folder(target);
     remove_own_folder(folder);

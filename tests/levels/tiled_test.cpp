@@ -892,7 +892,8 @@ TEST_F(TiledBridge, maps_with_work_not_yet_imported_are_named_and_kept_when_repl
 // The swap of a project's folder asks only for its parent's permission: a project its user may
 // not write (made read-only, or another user's) is refused as a write into it would be, and no
 // folder of the export's is left beside it; a folder inside it that its user may not write stays
-// where it is. Run by a child that drops to another uid.
+// where it is, and one in a folder its user may not write is written in place. Run by a child
+// that drops to another uid.
 TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_was) {
     if (std::system("command -v setpriv >/dev/null") != 0) {
         GTEST_SKIP() << "setpriv is not installed";
@@ -939,6 +940,25 @@ TEST_F(TiledBridge, a_project_its_user_may_not_write_is_refused_and_left_as_it_w
     EXPECT_EQ(read_text(err), "");
     EXPECT_EQ(read_text(at("project/shared/palette.txt")), "the studio's colours");
     for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+            << entry.path();
+    }
+    // A project the user may write in a folder the user may not: no folder can be made beside
+    // it, so the new files are made inside it and moved into place.
+    fs::create_directories(at("studio"));
+    fs::rename(at("project"), at("studio/project"));
+    ASSERT_EQ(::chown(at("studio").c_str(), 0, 0), 0);
+    const std::string export_into_studio =
+        "cd " + quoted(dir.string()) + " && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+        quoted(KOREL_LEVELS_PATH) +
+        " export-tiled Korel.lev Korel.e16 --force -o studio/project 2>" + quoted(err);
+    EXPECT_EQ(std::system(export_into_studio.c_str()), 0) << read_text(err);
+    EXPECT_EQ(read_text(err), "");
+    const tool_run back = tool({"import-tiled", "studio/project", "-o", "back.lev"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_bytes(at("back.lev")), read_bytes(at("Korel.lev")));
+    EXPECT_EQ(folder_state(at("studio")).count("project/shared/palette.txt"), 1u);
+    for (const auto& entry : fs::directory_iterator(at("studio/project"))) {
         EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
             << entry.path();
     }
