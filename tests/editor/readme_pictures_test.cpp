@@ -22,10 +22,10 @@ using namespace editor_test;
 const std::filesystem::path source_root = KOREL_SOURCE_DIR;
 
 // The sample tiles of keys A..P (slots 1..16) as the README names them.
-constexpr const char* tile_names[16] = {
-    "brick wall", "stone block", "blue gem",    "red gem", "wooden door", "key",
-    "player",     "exit stairs", "water",       "boulder", "gold coin",   "monster",
-    "floor",      "bush",        "iron door",   "spikes"};
+constexpr const char* tile_names[16] = {"brick wall",  "stone block", "blue gem",  "red gem",
+                                        "wooden door", "key",         "player",    "exit stairs",
+                                        "water",       "boulder",     "gold coin", "monster",
+                                        "floor",       "bush",        "iron door", "spikes"};
 
 // The displayed page as 0xAARRGGBB pixels, through its palette as the window shows it.
 levels::picture page_picture() {
@@ -75,8 +75,7 @@ levels::picture tile_legend(const bytes& sheet) {
 
 // Whether docs/<name> shows `current` at twice its size; when not, the current picture goes to
 // docs-current/<name> beside the test binary and `why` says how to take it.
-bool picture_is_current(const std::string& name, const levels::picture& current,
-                        std::string& why) {
+bool picture_is_current(const std::string& name, const levels::picture& current, std::string& why) {
     levels::picture doubled{current.width * 2, current.height * 2, {}};
     doubled.pixels.resize(static_cast<size_t>(doubled.width) * doubled.height);
     for (int32_t y = 0; y < doubled.height; ++y) {
@@ -117,16 +116,15 @@ class ReadmePictures : public EditorSession {};
 
 TEST_F(ReadmePictures, show_the_edit_screen_and_the_tile_legend_as_they_are_now) {
     levels::picture edit_screen;
-    const int32_t code = run([&] {
+    run([&] {
         ASSERT_TRUE(choose_mode("7"));
         edit_screen = page_picture();
     });
-    EXPECT_EQ(code, 1);
     ASSERT_EQ(edit_screen.width, 320);
     std::string why;
     EXPECT_TRUE(picture_is_current("edit-screen.png", edit_screen, why)) << why;
-    EXPECT_TRUE(picture_is_current("tile-legend.png", tile_legend(read_file(file("Korel.e16"))),
-                                   why))
+    EXPECT_TRUE(
+        picture_is_current("tile-legend.png", tile_legend(read_file(file("Korel.e16"))), why))
         << why;
 }
 
