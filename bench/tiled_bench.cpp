@@ -13,7 +13,7 @@
 #include "bench/bench_support.h"
 #include "levels/commands.h"
 #include "levels/level_file.h"
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_files.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "editor/editor.h"
 #include "levels/level_file.h"
 #include "levels/png_file.h"
-#include "levels/png_read.h"
-#include "levels/tile_art.h"
+#include "levels/tiles/png_read.h"
+#include "levels/tiles/tile_art.h"
 #include "runtime/screen/screen.h"
 
 namespace {

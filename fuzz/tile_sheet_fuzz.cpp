@@ -15,8 +15,8 @@
 #include "fuzz/fuzz_support.h"
 #include "levels/commands.h"
 #include "levels/level_file.h"
-#include "levels/png_read.h"
-#include "levels/tile_art.h"
+#include "levels/tiles/png_read.h"
+#include "levels/tiles/tile_art.h"
 
 namespace {
 

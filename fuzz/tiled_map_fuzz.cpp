@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "editor/journal.h"
 #include "levels/commands.h"
 #include "levels/level_file.h"
-#include "levels/tile_art.h"
+#include "levels/tiles/tile_art.h"
 #include "runtime/graphics/graphics.h"
 
 namespace levels {

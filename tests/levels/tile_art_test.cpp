@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor.h"
-#include "levels/png_read.h"
+#include "levels/tiles/png_read.h"
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"

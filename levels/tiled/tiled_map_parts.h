@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_files.h"
 
 namespace levels {
 

@@ -1,6 +1,6 @@
 // PNG decoding through the system's PNG library with its limits set: the size is checked before
 // any row is decoded, and ancillary chunks are held to a few small ones.
-#include "levels/png_read.h"
+#include "levels/tiles/png_read.h"
 
 #include <csetjmp>
 #include <cstring>

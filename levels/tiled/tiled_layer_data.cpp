@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "levels/tiled_map_parts.h"
+#include "levels/tiled/tiled_map_parts.h"
 
 namespace levels {
 

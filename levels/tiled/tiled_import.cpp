@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "levels/commands.h"
-#include "levels/tiled_files.h"
-#include "levels/tiled_import_report.h"
+#include "levels/tiled/tiled_files.h"
+#include "levels/tiled/tiled_import_report.h"
 
 namespace levels {
 

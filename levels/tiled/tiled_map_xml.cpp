@@ -3,7 +3,7 @@
 
 #include <pugixml.hpp>
 
-#include "levels/tiled_map_parts.h"
+#include "levels/tiled/tiled_map_parts.h"
 
 namespace levels {
 

@@ -1,8 +1,8 @@
 // The changes an import made, as the designer reads them: the cells the editor cannot edit named
 // one by one, the rest counted by level.
-#include "levels/tiled_import_report.h"
+#include "levels/tiled/tiled_import_report.h"
 
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_files.h"
 
 namespace levels {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "levels/level_file.h"
-#include "levels/png_read.h"
+#include "levels/tiles/png_read.h"
 
 namespace levels {
 

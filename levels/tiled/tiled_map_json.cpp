@@ -2,7 +2,7 @@
 // checks share.
 #include <nlohmann/json.hpp>
 
-#include "levels/tiled_map_parts.h"
+#include "levels/tiled/tiled_map_parts.h"
 
 namespace levels {
 

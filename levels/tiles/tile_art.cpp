@@ -1,6 +1,6 @@
 // One slot's image drawn as the editor's PUT draws it, and packed as the editor's GET packs it,
 // on a page of the runtime in the sheet's mode.
-#include "levels/tile_art.h"
+#include "levels/tiles/tile_art.h"
 
 #include <cstring>
 

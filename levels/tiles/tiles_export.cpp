@@ -5,7 +5,7 @@
 #include "levels/commands.h"
 #include "levels/level_file.h"
 #include "levels/png_file.h"
-#include "levels/tile_art.h"
+#include "levels/tiles/tile_art.h"
 
 namespace levels {
 

@@ -15,7 +15,7 @@
 #include "levels/commands.h"
 #include "levels/page_render.h"
 #include "levels/png_file.h"
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_files.h"
 #include "runtime/memory/memory.h"
 
 namespace levels {

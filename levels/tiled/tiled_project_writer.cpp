@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "levels/commands.h"
-#include "levels/tiled_files.h"
+#include "levels/tiled/tiled_files.h"
 
 namespace levels {
 

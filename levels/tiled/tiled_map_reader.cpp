@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "levels/tiled_map_parts.h"
+#include "levels/tiled/tiled_map_parts.h"
 
 namespace levels {
 
