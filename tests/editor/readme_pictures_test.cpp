@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "levels/png_file.h"
-#include "levels/png_read.h"
+#include "levels/tiles/png_read.h"
 #include "tests/editor/editor_session.h"
 
 namespace {
