@@ -61,6 +61,11 @@ start_editor() {
     editor_pid=$!
     local deadline=$((SECONDS + 600))
     until [ "/proc/$editor_pid/exe" -ef "$where/korel-editor" ]; do
+        local running
+        running="$(readlink "/proc/$editor_pid/exe" 2>/dev/null || true)"
+        if [ "${running##*/}" = korel-editor ]; then
+            fail "scripts/run started $running, not the editor of $where"
+        fi
         if ! kill -0 "$editor_pid" 2>/dev/null || ((SECONDS >= deadline)); then
             editor_pid=""
             fail "scripts/run did not start the editor of $where"
