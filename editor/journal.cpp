@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +34,13 @@ class journal_syncer {
         next_fd_ = fd;
         changed_fd_ = true;
         wake_.notify_one();
+    }
+    // The error of a flush of the journal it follows that failed (0: none so far), taken once.
+    int take_failure() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int failure = failure_;
+        failure_ = 0;
+        return failure;
     }
     // Something was written to the journal it follows.
     void written() {
@@ -68,16 +77,19 @@ class journal_syncer {
                 fd = next_fd_;
                 next_fd_ = -1;
                 changed_fd_ = false;
+                failure_ = 0;
             }
             if (!unwritten_) {
                 continue;
             }
             unwritten_ = false;
             lock.unlock();
-            if (fd >= 0) {
-                ::fdatasync(fd);
-            }
+            const int failure = fd >= 0 && ::fdatasync(fd) != 0 ? errno : 0;
             lock.lock();
+            // A failure of a journal let go meanwhile is no longer of interest.
+            if (failure != 0 && !changed_fd_) {
+                failure_ = failure;
+            }
             // At most one flush a second; a new journal is followed at once.
             wake_.wait_for(lock, std::chrono::seconds(1), [this] { return changed_fd_; });
         }
@@ -88,6 +100,7 @@ class journal_syncer {
     int next_fd_ = -1;
     bool changed_fd_ = false;
     bool unwritten_ = false;
+    int failure_ = 0;
 };
 
 // The journal of this run and the level file the editor holds.
@@ -97,6 +110,10 @@ struct journal_state {
     std::string journal_path;    // its name (LEVELS.unsaved, or a numbered one beside another's)
     off_t first_line_bytes = 0;  // the length of the journal's first line
     int lock_fd = -1;            // the level file, held with a shared lock
+    // Set once a write of the journal failed or no journal could be made: the edits from then
+    // on to the next save that works go unjournaled, and the journal stays a whole prefix (a
+    // save that works still removes it).
+    bool given_up = false;
 };
 journal_state journal;
 
@@ -152,32 +169,53 @@ bool keep_earlier_journal(const std::string& path) {
     return false;
 }
 
+// Says once on standard error that the edits of this run are no longer journaled, and why; the
+// journal (if any) takes no further line.
+void give_up(const std::string& name, const char* doing, int error) {
+    journal.given_up = true;
+    std::fprintf(stderr,
+                 "korel-editor: %s: cannot %s the journal of unsaved edits (%s); the edits to %s "
+                 "are no longer journaled until F3 saves them\n",
+                 name.c_str(), doing, std::strerror(error), journal.level_path.c_str());
+}
+
 // Opens a new journal: LEVELS.unsaved, after the one an earlier run left there is kept under a
 // number; beside the journal of another editor that is running, the first free numbered name.
+// Each step keeps the error of its own creation: the probes between them change errno.
 bool start_journal() {
     const std::string path = journal_name_of(journal.level_path);
     int fd = create_exclusive(path);
+    int error = errno;
     std::string name = path;
-    if (fd < 0 && errno == EEXIST && !journal_in_use(path) && keep_earlier_journal(path)) {
+    if (fd < 0 && error == EEXIST && !journal_in_use(path) && keep_earlier_journal(path)) {
         fd = create_exclusive(path);
+        error = errno;
     }
-    for (int32_t n = 1; fd < 0 && errno == EEXIST && n < 10000; ++n) {
+    for (int32_t n = 1; fd < 0 && error == EEXIST && n < 10000; ++n) {
         name = path + "." + std::to_string(n);
         fd = create_exclusive(name);
+        error = errno;
     }
     if (fd < 0) {
-        return false;  // the directory takes no journal: the edits go on without one
+        give_up(path, "create", error);  // the edits go on without a journal
+        return false;
     }
     ::flock(fd, LOCK_EX | LOCK_NB);
-    journal.journal_fd = fd;
-    journal.journal_path = name;
     const std::string first = std::string(journal_first_line_start) + journal.level_path +
                               "; korel-levels recover " + journal.level_path + " " + name + " -o " +
                               journal.level_path + " applies them\n";
-    // A journal that takes no line still lets the edits go on.
-    if (::write(fd, first.data(), first.size()) == ssize_t(first.size())) {
-        journal.first_line_bytes = off_t(first.size());
+    errno = 0;
+    if (::write(fd, first.data(), first.size()) != ssize_t(first.size())) {
+        // A journal without its whole first line is no journal: it goes.
+        error = errno == 0 ? ENOSPC : errno;
+        ::unlink(name.c_str());
+        ::close(fd);
+        give_up(name, "write", error);
+        return false;
     }
+    journal.journal_fd = fd;
+    journal.journal_path = name;
+    journal.first_line_bytes = off_t(first.size());
     journal_syncer::get().follow(::dup(fd));
     return true;
 }
@@ -227,28 +265,46 @@ std::string cell_spelling(int32_t value) {
     return "[" + std::to_string(value) + "]";
 }
 
+std::string cell_place(int32_t level, int32_t column, int32_t row) {
+    return "level " + std::to_string(level) + ", column " + std::to_string(column) + ", row " +
+           std::to_string(row);
+}
+
+std::string cell_change(const std::string& place, int32_t old_value, int32_t new_value) {
+    return place + ": " + cell_spelling(old_value) + " -> " + cell_spelling(new_value);
+}
+
 std::string journal_line(int32_t level, int32_t column, int32_t row, int32_t old_value,
                          int32_t new_value) {
-    return "level " + std::to_string(level) + ", column " + std::to_string(column) + ", row " +
-           std::to_string(row) + ": " + cell_spelling(old_value) + " -> " +
-           cell_spelling(new_value);
+    return cell_change(cell_place(level, column, row), old_value, new_value);
 }
 
 void journal_loaded(const char* level_path) {
     leave_journal();
     journal.level_path = level_path;
+    journal.given_up = false;
     hold_level_file();
 }
 
 void journal_cell_changed(int32_t level, int32_t column, int32_t row, int16_t old_value,
                           int16_t new_value) {
-    if (journal.level_path.empty() || (journal.journal_fd < 0 && !start_journal())) {
+    if (journal.level_path.empty() || journal.given_up ||
+        (journal.journal_fd < 0 && !start_journal())) {
+        return;
+    }
+    if (const int failure = journal_syncer::get().take_failure(); failure != 0) {
+        give_up(journal.journal_path, "bring to disk", failure);
         return;
     }
     const std::string text = journal_line(level, column, row, old_value, new_value) + "\n";
-    if (::write(journal.journal_fd, text.data(), text.size()) > 0) {
-        journal_syncer::get().written();
+    errno = 0;
+    const ssize_t wrote = ::write(journal.journal_fd, text.data(), text.size());
+    if (wrote != ssize_t(text.size())) {
+        // A short write leaves the last line cut, which recover leaves out; nothing follows it.
+        give_up(journal.journal_path, "write", errno == 0 ? ENOSPC : errno);
+        return;
     }
+    journal_syncer::get().written();
 }
 
 void journal_saved() {
@@ -256,6 +312,7 @@ void journal_saved() {
         return;
     }
     end_journal();
+    journal.given_up = false;
     hold_level_file();
 }
 
@@ -263,6 +320,10 @@ void journal_reset() {
     leave_journal();
     close_fd(journal.lock_fd);
     journal = journal_state{};
+}
+
+bool journal_written_by_editor(const std::string& path) {
+    return journal_in_use(path);
 }
 
 bool level_file_held_by_editor(const std::string& path) {

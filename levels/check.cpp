@@ -1,13 +1,17 @@
 // check: what would keep the editor from loading or drawing a level or tile file.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "editor/journal.h"
 #include "levels/commands.h"
+#include "levels/journal_file.h"
 #include "levels/level_file.h"
 #include "levels/tiles/tile_art.h"
 #include "runtime/graphics/graphics.h"
@@ -31,6 +35,11 @@ const char* const check_help =
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
     "\n"
+    "Beside each level file, notes name what the editor and its saves keep there: the\n"
+    "journals of unsaved edits (LEVELS.unsaved, .unsaved.N), pending or applied (their\n"
+    "edits all in the file already, or renamed .applied by recover), whatever else has a\n"
+    "journal's name, and the LEVELS.changed and LEVELS.damaged copies.\n"
+    "\n"
     "The findings go to standard output, one line each, after the file's name; a file\n"
     "that cannot be opened (missing, a directory, a FIFO or a device) is reported on\n"
     "standard error. A level file whose header is damaged but whose 26962 bytes of levels\n"
@@ -48,6 +57,7 @@ struct checked_file {
     image_file image;
     file_kind kind = file_kind::unknown;
     int32_t mode = 0;
+    level_array values = {};  // a level file's levels as the editor loads them
 };
 
 file_kind kind_of(const std::string& path, const image_file& image, std::optional<int32_t> mode,
@@ -94,8 +104,8 @@ int32_t check_levels(const checked_file& f, const level_array& values) {
             for (int32_t column = 1; column <= 16; ++column) {
                 const int16_t v = values[value_index(level, column, row)];
                 if (!is_drawable(v)) {
-                    std::cout << shown_name(f.path) << ": level " << level << ", column " << column
-                              << ", row " << row << ": value " << v << " cannot be drawn (0..63)\n";
+                    std::cout << shown_name(f.path) << ": " << cell_place(level, column, row)
+                              << ": value " << v << " cannot be drawn (0..63)\n";
                     ++problems;
                 }
             }
@@ -152,13 +162,83 @@ int32_t check_sprites(const checked_file& f, const std::array<bool, 64>& used) {
 
 namespace {
 
-// Names the journals of unsaved edits beside the level file at `path`: LEVELS.unsaved and those
-// kept from earlier runs, LEVELS.unsaved.1, .2, ...
-void name_journals(const std::string& path) {
-    const std::string journal = journal_name_of(path);
-    const size_t slash = journal.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : journal.substr(0, slash + 1);
-    const std::string stem = journal.substr(slash == std::string::npos ? 0 : slash + 1);
+// What a file under a journal's name beside a level file is, for the note that names it.
+std::string what_journal_is(const std::string& level_path, const level_array& values,
+                            const std::string& name) {
+    struct stat st = {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        return name + " cannot be read: " + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code failed;
+        const auto target = std::filesystem::read_symlink(name, failed);
+        return name + " is a symbolic link" + (failed ? "" : " to " + target.string()) +
+               ", not a journal of the editor";
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return name + " is a directory, not a journal";
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return name + " is a FIFO, not a journal";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return name + " is a device or a socket, not a journal";
+    }
+    if (st.st_size == 0) {
+        return name + " is an empty file, not a journal";
+    }
+    const journal_text journal = read_journal(name);
+    if (!journal.problem.empty()) {
+        return journal.problem + ": recover refuses it";
+    }
+    if (!journal_belongs_to(name, journal, level_path)) {
+        return name + " holds edits of the level file " + journal.level_name + ", not of " +
+               level_path;
+    }
+    if (journal.edits.empty()) {
+        return name + " is a journal without edits";
+    }
+    if (has_applied_name(name)) {
+        return name + " is an applied journal" +
+               (edits_all_in(journal.edits, values) ? ": its edits are in " + level_path
+                                                    : ", and " + level_path + " has changed since");
+    }
+    if (edits_all_in(journal.edits, values)) {
+        return name + " holds edits that are all in " + level_path + " already (applied)";
+    }
+    if (journal_written_by_editor(name)) {
+        return name + " is the journal of an editor that is running: its edits are not saved yet";
+    }
+    return name + " holds edits the editor did not save; 'korel-levels recover " + level_path +
+           " " + name + " -o " + level_path + "' applies them";
+}
+
+// The end of an optional ".N" (N in 1..9999) at `at` of `name`.
+size_t after_number(const std::string& name, size_t at) {
+    if (at >= name.size() || name[at] != '.') {
+        return at;
+    }
+    const size_t dot = name.find('.', at + 1);
+    const size_t end = dot == std::string::npos ? name.size() : dot;
+    return parse_number(name.substr(at + 1, end - at - 1), 1, 9999) ? end : at;
+}
+
+// The end of ".WORD" and an optional ".N" at `at` of `name`, or npos.
+size_t after_word(const std::string& name, size_t at, const std::string& word) {
+    const std::string dotted = "." + word;
+    if (name.compare(at, dotted.size(), dotted) != 0) {
+        return std::string::npos;
+    }
+    return after_number(name, at + dotted.size());
+}
+
+// The files a save or the editor keeps beside the level file at `path`, in name order: the
+// journals of unsaved edits (LEVELS.unsaved, .unsaved.1, ..., each perhaps marked .applied or
+// .applied.N) and the versions a save kept (LEVELS.changed, LEVELS.damaged, each perhaps .N).
+std::vector<std::string> kept_beside(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
     std::vector<std::string> found;
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(directory, failed)) {
@@ -166,23 +246,41 @@ void name_journals(const std::string& path) {
         if (name.rfind(stem, 0) != 0) {
             continue;
         }
-        const std::string number = name.substr(stem.size());
-        if (number.empty() ||
-            (number.size() > 1 && number[0] == '.' && parse_number(number.substr(1), 1, 9999))) {
-            found.push_back(journal + number);
+        const size_t journal = after_word(name, stem.size(), "unsaved");
+        if (after_word(name, stem.size(), "changed") == name.size() ||
+            after_word(name, stem.size(), "damaged") == name.size() || journal == name.size() ||
+            (journal != std::string::npos && after_word(name, journal, "applied") == name.size())) {
+            found.push_back(path.substr(0, path.size() - stem.size()) + name);
         }
     }
     std::sort(found.begin(), found.end());
-    for (const std::string& name : found) {
-        std::cout << path << ": note: " << name
-                  << " holds edits the editor did not save; 'korel-levels recover " << path << " "
-                  << name << " -o " << path << "' applies them\n";
+    return found;
+}
+
+// Names each file kept beside the level file at `path`, and what it is.
+void name_kept_files(const std::string& path, const level_array& values) {
+    const std::string journal = journal_name_of(path);
+    for (const std::string& name : kept_beside(path)) {
+        std::cout << path << ": note: ";
+        if (name.rfind(journal, 0) == 0) {
+            std::cout << what_journal_is(path, values, name) << "\n";
+        } else if (name.compare(path.size(), 8, ".changed") == 0) {
+            std::cout << name << " is a version of " << path
+                      << " that another program wrote while the editor had it open, kept by "
+                         "the editor's save\n";
+        } else {
+            std::cout << name << " is a file in the place of " << path
+                      << " that did not load, kept by the editor's save\n";
+        }
     }
 }
 
 }  // namespace
 
-int command_check(const arguments& args) {
+namespace {
+
+// The files to check, each read, with the tile mode given for names that do not tell it.
+int take_arguments(const arguments& args, std::vector<checked_file>& files) {
     parsed_arguments parsed;
     if (!parse_arguments("check", args, {{"--mode", nullptr, true}}, parsed)) {
         return exit_usage;
@@ -195,72 +293,92 @@ int command_check(const arguments& args) {
         }
         mode = value;
     }
-    std::vector<checked_file> files;
-    for (const std::string& path : parsed.operands) {
-        files.push_back({path, {}, file_kind::unknown, 0});
-    }
-    if (files.empty()) {
+    if (parsed.operands.empty()) {
         return usage_error("check", "no file given");
     }
-
-    // The level files first: the values they use decide which tile slots matter.
-    std::array<bool, 64> used = {};
-    std::vector<level_array> loaded(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        checked_file& f = files[i];
-        f.image = read_image_file(f.path);
-        f.kind = kind_of(f.path, f.image, mode, f.mode);
+    for (const std::string& path : parsed.operands) {
+        checked_file f;
+        f.path = path;
+        f.image = read_image_file(path);
+        f.kind = kind_of(path, f.image, mode, f.mode);
         if (f.kind == file_kind::levels && f.image.open_error.empty()) {
-            loaded[i] = levels_as_loaded(f.image).values;
-            for (int32_t level = 1; level <= 60; ++level) {
-                for (int32_t column = 1; column <= 16; ++column) {
-                    for (int32_t row = 1; row <= 12; ++row) {
-                        const int16_t v = loaded[i][value_index(level, column, row)];
-                        if (v >= 1 && v <= 63) {
-                            used[v] = true;
-                        }
+            f.values = levels_as_loaded(f.image).values;
+        }
+        files.push_back(std::move(f));
+    }
+    return exit_good;
+}
+
+// The tile slots the level files among `files` use: those decide which slots matter.
+std::array<bool, 64> slots_in_use(const std::vector<checked_file>& files) {
+    std::array<bool, 64> used = {};
+    for (const checked_file& f : files) {
+        if (f.kind != file_kind::levels || !f.image.open_error.empty()) {
+            continue;
+        }
+        for (int32_t level = 1; level <= 60; ++level) {
+            for (int32_t column = 1; column <= 16; ++column) {
+                for (int32_t row = 1; row <= 12; ++row) {
+                    const int16_t v = f.values[value_index(level, column, row)];
+                    if (v >= 1 && v <= 63) {
+                        used[v] = true;
                     }
                 }
             }
         }
     }
+    return used;
+}
 
-    int32_t total = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const checked_file& f = files[i];
-        int32_t problems = 0;
-        if (!f.image.open_error.empty()) {
-            report(cannot_open(f.path, f.image.open_error));
-            total += 1;
-            continue;
-        } else if (f.kind == file_kind::unknown) {
-            std::cout << shown_name(f.path)
-                      << ": cannot tell a level file from a tile file (name it .lev, .c04 or "
-                         ".e16, or give --mode for a tile file)\n";
-            problems = 1;
-        } else if (f.kind == file_kind::levels) {
-            problems = check_image(f, level_load_address, level_data_bytes);
-            if (f.image.has_header) {
-                problems += check_levels(f, loaded[i]);
-            }
-        } else {
-            problems = check_image(f, sprite_load_address, sprite_data_bytes);
-            if (f.image.has_header) {
-                problems += check_sprites(f, used);
-            }
-        }
-        if (problems == 0) {
-            std::cout << shown_name(f.path) << ": ok ("
-                      << (f.kind == file_kind::levels ? std::string("60 levels")
-                                                      : "tiles for mode " + std::to_string(f.mode))
-                      << ")\n";
-        }
-        if (f.kind == file_kind::levels) {
-            name_journals(f.path);
-        }
-        total += problems;
+// Reports what keeps the editor from loading or drawing one file, and for a level file the
+// files kept beside it. Returns the number of problems.
+int32_t check_file(const checked_file& f, const std::array<bool, 64>& used) {
+    if (!f.image.open_error.empty()) {
+        report(cannot_open(f.path, f.image.open_error));
+        return 1;
     }
-    return total == 0 ? exit_good : exit_problem;
+    int32_t problems = 0;
+    if (f.kind == file_kind::unknown) {
+        std::cout << shown_name(f.path)
+                  << ": cannot tell a level file from a tile file (name it .lev, .c04 or .e16, "
+                     "or give --mode for a tile file)\n";
+        problems = 1;
+    } else if (f.kind == file_kind::levels) {
+        problems = check_image(f, level_load_address, level_data_bytes);
+        if (f.image.has_header) {
+            problems += check_levels(f, f.values);
+        }
+    } else {
+        problems = check_image(f, sprite_load_address, sprite_data_bytes);
+        if (f.image.has_header) {
+            problems += check_sprites(f, used);
+        }
+    }
+    if (problems == 0) {
+        std::cout << shown_name(f.path) << ": ok ("
+                  << (f.kind == file_kind::levels ? std::string("60 levels")
+                                                  : "tiles for mode " + std::to_string(f.mode))
+                  << ")\n";
+    }
+    if (f.kind == file_kind::levels) {
+        name_kept_files(f.path, f.values);
+    }
+    return problems;
+}
+
+}  // namespace
+
+int command_check(const arguments& args) {
+    std::vector<checked_file> files;
+    if (const int status = take_arguments(args, files); status != exit_good) {
+        return status;
+    }
+    const std::array<bool, 64> used = slots_in_use(files);
+    int32_t problems = 0;
+    for (const checked_file& f : files) {
+        problems += check_file(f, used);
+    }
+    return problems == 0 ? exit_good : exit_problem;
 }
 
 }  // namespace levels

@@ -52,6 +52,30 @@ bool load(const std::string& path, level_array& values) {
     return true;
 }
 
+// Prints the cells that differ, those the editor shows level by level in reading order, then the
+// hidden values. Returns how many differ.
+int32_t list_differences(const level_array& a, const level_array& b) {
+    int32_t differences = 0;
+    for (const bool shown : {true, false}) {
+        for (int32_t level = 0; level <= 60; ++level) {
+            for (int32_t row = 0; row <= 12; ++row) {
+                for (int32_t column = 0; column <= 16; ++column) {
+                    const int32_t i = value_index(level, column, row);
+                    if (is_shown(level, column, row) != shown || a[i] == b[i]) {
+                        continue;
+                    }
+                    std::cout << cell_change(
+                                     cell_place(level, column, row) + (shown ? "" : " (hidden)"),
+                                     a[i], b[i])
+                              << "\n";
+                    ++differences;
+                }
+            }
+        }
+    }
+    return differences;
+}
+
 }  // namespace
 
 int command_diff(const arguments& args) {
@@ -67,25 +91,7 @@ int command_diff(const arguments& args) {
     if (!load(files[0], a) || !load(files[1], b)) {
         return exit_usage;
     }
-    int32_t differences = 0;
-    // The cells the editor shows, level by level in reading order, then the hidden values.
-    for (const bool shown : {true, false}) {
-        for (int32_t level = 0; level <= 60; ++level) {
-            for (int32_t row = 0; row <= 12; ++row) {
-                for (int32_t column = 0; column <= 16; ++column) {
-                    const int32_t i = value_index(level, column, row);
-                    if (is_shown(level, column, row) != shown || a[i] == b[i]) {
-                        continue;
-                    }
-                    std::cout << "level " << level << ", column " << column << ", row " << row
-                              << (shown ? "" : " (hidden)") << ": " << cell_spelling(a[i]) << " -> "
-                              << cell_spelling(b[i]) << "\n";
-                    ++differences;
-                }
-            }
-        }
-    }
-    return differences == 0 ? exit_good : exit_problem;
+    return list_differences(a, b) == 0 ? exit_good : exit_problem;
 }
 
 }  // namespace levels

@@ -32,10 +32,6 @@ void levels_to_data(const level_array& values, uint8_t* data) {
     }
 }
 
-std::string cell_spelling(int32_t value) {
-    return ::cell_spelling(value);
-}
-
 int open_regular_file(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

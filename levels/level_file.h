@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/journal.h"
+
 namespace levels {
 
 using bytes = std::vector<uint8_t>;
@@ -46,9 +48,12 @@ using level_array = std::array<int16_t, level_values>;
 level_array levels_from_data(const uint8_t* data);
 void levels_to_data(const level_array& levels, uint8_t* data);
 
-// A cell as the text form and the diff write it: "." for 0, A..P for 1..16, two digits for
-// 17..63, any other value in brackets ("[-1]", "[64]").
-std::string cell_spelling(int32_t value);
+// A cell as the text form, the journal and the diff write it ("." for 0, A..P for 1..16, two
+// digits for 17..63, any other value in brackets: "[-1]", "[64]"), a cell's place ("level 3,
+// column 5, row 7") and one cell's change: the editor's own spellings.
+using ::cell_change;
+using ::cell_place;
+using ::cell_spelling;
 
 // Where the editor loads its files: DEF SEG at the array's segment and offset 0, so the first
 // byte of LEVELS (segment 0x1260) and of SPRITES (segment 0x1050).

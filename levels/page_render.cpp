@@ -80,10 +80,8 @@ std::vector<std::string> level_page_problems(
         for (int32_t row = 1; row <= 12; ++row) {
             for (int32_t column = 1; column <= 16; ++column) {
                 const int16_t v = cell(level, column, row);
-                const std::string where = place ? place(level, column, row)
-                                                : "level " + std::to_string(level) + ", column " +
-                                                      std::to_string(column) + ", row " +
-                                                      std::to_string(row);
+                const std::string where =
+                    place ? place(level, column, row) : cell_place(level, column, row);
                 if (!is_drawable(v)) {
                     problems.push_back(where + ": value " + std::to_string(v) +
                                        " cannot be drawn (0..63)");

@@ -1,17 +1,15 @@
 // recover: the level file with the edits of an editor's journal of unsaved edits applied.
 #include <set>
-#include <sstream>
-
-#include <unistd.h>
 
 #include "editor/journal.h"
 #include "levels/commands.h"
+#include "levels/journal_file.h"
 #include "levels/level_file.h"
 
 namespace levels {
 
 const char* const recover_help =
-    "Usage: korel-levels recover LEVELS [JOURNAL] -o OUT\n"
+    "Usage: korel-levels recover [--other-level-file] LEVELS [JOURNAL] -o OUT\n"
     "Write OUT: the level file LEVELS with the edits of JOURNAL applied. The editor keeps\n"
     "every edit it has not saved in LEVELS.unsaved beside the level file (the default\n"
     "JOURNAL), one line a changed cell:\n"
@@ -19,90 +17,43 @@ const char* const recover_help =
     "A journal an earlier run left is kept as LEVELS.unsaved.1, .2, ... Each line is applied\n"
     "in order, and only to the cell value it was made against: when a cell holds another\n"
     "value than the line's old one, LEVELS is not the file the journal was made against,\n"
-    "and nothing is written. OUT is written as the editor saves; it may be LEVELS itself.\n"
+    "and nothing is written. A journal is read whole or not at all: a line that does not\n"
+    "parse, or a journal past 64 MiB, writes nothing; only a last line cut short as the\n"
+    "editor wrote it is left out. OUT is written as the editor saves; it may be LEVELS\n"
+    "itself.\n"
+    "\n"
+    "When OUT is the level file the journal belongs to, the journal is marked applied: it\n"
+    "is renamed JOURNAL.applied (.applied.1, ... when that is taken). A journal so named,\n"
+    "or one whose edits are all in LEVELS already, is applied: recover says so and writes\n"
+    "nothing.\n"
     "\n"
     "Options:\n"
-    "  -o, --output F  the level file to write ('-' for standard output, which must not\n"
-    "                  be a terminal)\n"
-    "  -h, --help      show this help\n"
-    "  --version       show the version\n"
+    "  -o, --output F        the level file to write ('-' for standard output, which must\n"
+    "                        not be a terminal)\n"
+    "  --other-level-file    apply the journal to LEVELS although its first line names\n"
+    "                        another level file\n"
+    "  -h, --help            show this help\n"
+    "  --version             show the version\n"
     "\n"
-    "Exit status: 0 when OUT was written, 1 when the journal does not fit LEVELS or a file\n"
-    "cannot be read or written, 2 for a usage error.\n";
+    "Exit status: 0 when OUT was written or the journal was applied already, 1 when the\n"
+    "journal cannot be read whole, does not fit LEVELS or a file cannot be read or written,\n"
+    "2 for a usage error.\n";
 
 namespace {
 
-// A cell as the journal spells it; nothing for any other word.
-std::optional<int32_t> parse_cell(const std::string& word) {
-    if (word == ".") {
-        return 0;
-    }
-    if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'P') {
-        return word[0] - 'A' + 1;
-    }
-    if (word.size() > 2 && word.front() == '[' && word.back() == ']') {
-        const std::string inner = word.substr(1, word.size() - 2);
-        const bool negative = !inner.empty() && inner[0] == '-';
-        const auto magnitude = parse_number(negative ? inner.substr(1) : inner, 0, 32768);
-        if (!magnitude || (!negative && *magnitude > 32767)) {
-            return std::nullopt;
-        }
-        const int32_t value = negative ? -*magnitude : *magnitude;
-        return value >= 0 && value <= 63 ? std::nullopt : std::optional<int32_t>(value);
-    }
-    const auto value = parse_number(word, 17, 63);
-    return value && cell_spelling(*value) == word ? value : std::nullopt;
-}
-
-struct journal_entry {
-    int32_t level = 0;
-    int32_t column = 0;
-    int32_t row = 0;
-    int32_t old_value = 0;
-    int32_t new_value = 0;
+// What the command line asks.
+struct recover_request {
+    std::string levels;   // LEVELS
+    std::string journal;  // JOURNAL
+    std::string output;   // OUT
+    bool other_level_file = false;
 };
 
-// One line "level L, column X, row Y: OLD -> NEW"; false for anything else.
-bool parse_entry(const std::string& line, journal_entry& entry) {
-    std::istringstream in(line);
-    std::string level_word, level, column_word, column, row_word, row, old_word, arrow, new_word,
-        rest;
-    in >> level_word >> level >> column_word >> column >> row_word >> row >> old_word >> arrow >>
-        new_word;
-    if (!in || (in >> rest) || level_word != "level" || column_word != "column" ||
-        row_word != "row" || arrow != "->" || level.empty() || level.back() != ',' ||
-        column.empty() || column.back() != ',' || row.empty() || row.back() != ':') {
-        return false;
-    }
-    const auto l = parse_number(level.substr(0, level.size() - 1), 0, level_count - 1);
-    const auto c = parse_number(column.substr(0, column.size() - 1), 0, column_count - 1);
-    const auto r = parse_number(row.substr(0, row.size() - 1), 0, row_count - 1);
-    const auto o = parse_cell(old_word);
-    const auto n = parse_cell(new_word);
-    if (!l || !c || !r || !o || !n) {
-        return false;
-    }
-    entry = {*l, *c, *r, *o, *n};
-    return journal_line(*l, *c, *r, *o, *n) == line;
-}
-
-bool read_text(const std::string& path, std::string& text, std::string& error) {
-    const int fd = open_regular_file(path, error);
-    if (fd < 0) {
-        return false;
-    }
-    bytes content;
-    const bool read = read_up_to(fd, 64 << 20, content, error);
-    ::close(fd);
-    text.assign(content.begin(), content.end());
-    return read;
-}
-
-}  // namespace
-
-int command_recover(const arguments& args) {
+int take_arguments(const arguments& args, recover_request& request) {
     parsed_arguments parsed;
-    if (!parse_arguments("recover", args, {{"--output", "-o", true}}, parsed)) {
+    if (!parse_arguments("recover", args,
+                         {{"--output", "-o", true}, {"--other-level-file", nullptr, false}},
+                         parsed)) {
         return exit_usage;
     }
     const std::vector<std::string>& operands = parsed.operands;
@@ -111,83 +62,149 @@ int command_recover(const arguments& args) {
                            "give the level file and, when it is not LEVELS.unsaved, "
                            "the journal");
     }
-    const std::string output = parsed.value("--output").value_or("");
-    if (const int status = check_output("recover", output, "OUT"); status != exit_good) {
+    request.output = parsed.value("--output").value_or("");
+    if (const int status = check_output("recover", request.output, "OUT"); status != exit_good) {
         return status;
     }
-    const std::string& path = operands[0];
-    const std::string journal = operands.size() == 2 ? operands[1] : journal_name_of(path);
+    request.levels = operands[0];
+    request.journal = operands.size() == 2 ? operands[1] : journal_name_of(request.levels);
+    request.other_level_file = parsed.has("--other-level-file");
+    return exit_good;
+}
 
-    const image_file image = read_image_file(path);
+// The levels as the editor had them after its load, which the journal was made against.
+bool read_levels(const recover_request& request, level_array& values) {
+    const image_file image = read_image_file(request.levels);
     if (!image.open_error.empty()) {
-        report(cannot_open(path, image.open_error));
-        return exit_problem;
+        report(cannot_open(request.levels, image.open_error));
+        return false;
     }
-    // The journal was made against the levels as the editor had them after its load.
-    level_array values = levels_as_loaded(image).values;
+    values = levels_as_loaded(image).values;
+    return true;
+}
 
-    std::string text, error;
-    if (!read_text(journal, text, error)) {
-        report(cannot_open(journal, error));
-        return exit_problem;
+// The journal, read whole, and of this level file unless told otherwise.
+bool read_whole_journal(const recover_request& request, journal_text& journal) {
+    journal = read_journal(request.journal);
+    if (!journal.problem.empty()) {
+        report(journal.problem + "; nothing was written");
+        return false;
     }
-    if (text.rfind(journal_first_line_start, 0) != 0) {
-        report(journal + ": not a journal of unsaved edits (its first line is not \"" +
-               std::string(journal_first_line_start) + "...\")");
-        return exit_problem;
+    if (!request.other_level_file &&
+        !journal_belongs_to(request.journal, journal, request.levels)) {
+        report(request.journal + ": its first line names the level file " + journal.level_name +
+               ", not " + request.levels +
+               "; nothing was written ('--other-level-file' applies it to " + request.levels +
+               " anyway)");
+        return false;
     }
-    int32_t applied = 0;
-    std::set<int32_t> levels_edited;
-    std::istringstream lines(text);
-    int32_t number = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++number;
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        journal_entry e;
-        if (!parse_entry(line, e)) {
-            if (lines.eof() && text.back() != '\n') {
-                // The last line was cut short as it was written: the edits before it stand.
-                report("note: " + journal + ":" + std::to_string(number) +
-                       ": the last line is incomplete and left out");
-                break;
-            }
-            report(journal + ":" + std::to_string(number) + ": not a journal line: " + line);
-            return exit_problem;
-        }
+    if (journal.cut_line != 0) {
+        report("note: " + request.journal + ":" + std::to_string(journal.cut_line) +
+               ": the last line is incomplete and left out");
+    }
+    return true;
+}
+
+// A journal recover applied before, or whose edits the level file holds already (an editor
+// that saved them and was stopped before it removed its journal).
+bool was_applied(const recover_request& request, const journal_text& journal,
+                 const level_array& values) {
+    if (has_applied_name(request.journal)) {
+        report(request.journal + ": an applied journal (its name says so); nothing was written");
+        return true;
+    }
+    if (journal.edits.empty()) {
+        report(request.journal + ": a journal without edits; nothing was written");
+        return true;
+    }
+    if (edits_all_in(journal.edits, values)) {
+        report(request.journal + ": its edits are all in " + request.levels +
+               " already (an applied journal); nothing was written");
+        return true;
+    }
+    return false;
+}
+
+// Each edit in order, on the cell value it was made against.
+bool apply_edits(const recover_request& request, const journal_text& journal, level_array& values) {
+    for (const journal_edit& e : journal.edits) {
         int16_t& cell = values[value_index(e.level, e.column, e.row)];
         if (cell != e.old_value) {
-            report(journal + ":" + std::to_string(number) + ": level " + std::to_string(e.level) +
-                   ", column " + std::to_string(e.column) + ", row " + std::to_string(e.row) +
-                   " holds " + cell_spelling(cell) + " in " + path +
-                   ", where the journal expects " + cell_spelling(e.old_value) +
+            report(request.journal + ":" + std::to_string(e.line) + ": " +
+                   cell_place(e.level, e.column, e.row) + " holds " + cell_spelling(cell) + " in " +
+                   request.levels + ", where the journal expects " + cell_spelling(e.old_value) +
                    ": the journal was made against another version of the level file; nothing "
                    "was written");
-            return exit_problem;
+            return false;
         }
         cell = static_cast<int16_t>(e.new_value);
-        ++applied;
-        levels_edited.insert(e.level);
     }
+    return true;
+}
 
+bool write_levels(const recover_request& request, const level_array& values) {
     bytes data(level_data_bytes);
     levels_to_data(values, data.data());
-    if (const std::string failure =
-            write_output(output, editor_level_header.data(), editor_level_header.size(),
-                         data.data(), data.size());
-        !failure.empty()) {
+    const std::string failure = write_output(request.output, editor_level_header.data(),
+                                             editor_level_header.size(), data.data(), data.size());
+    if (!failure.empty()) {
         report(failure);
-        return exit_problem;
+        return false;
+    }
+    return true;
+}
+
+// A journal whose edits are now in its own level file is marked applied, unless an editor
+// still writes it.
+void retire_journal(const recover_request& request, const journal_text& journal) {
+    if (request.output == "-" || !journal_belongs_to(request.journal, journal, request.output)) {
+        return;
+    }
+    if (journal_written_by_editor(request.journal)) {
+        report("note: " + request.journal +
+               ": an editor still writes this journal, so it stays as it is");
+        return;
+    }
+    std::string error;
+    const std::string applied = mark_applied(request.journal, error);
+    report(applied.empty() ? "note: " + request.journal + ": cannot mark it applied: " + error
+                           : "the journal is marked applied: " + applied);
+}
+
+void report_applied(const journal_text& journal) {
+    std::set<int32_t> edited;
+    for (const journal_edit& e : journal.edits) {
+        edited.insert(e.level);
     }
     std::string which;
-    for (const int32_t level : levels_edited) {
+    for (const int32_t level : edited) {
         which += (which.empty() ? "" : ", ") + std::to_string(level);
     }
-    report("applied " + std::to_string(applied) + " edit" + (applied == 1 ? "" : "s") +
-           (which.empty()
-                ? ""
-                : " (level" + std::string(levels_edited.size() == 1 ? " " : "s ") + which + ")"));
+    const size_t n = journal.edits.size();
+    report("applied " + std::to_string(n) + " edit" + (n == 1 ? "" : "s") + " (level" +
+           (edited.size() == 1 ? " " : "s ") + which + ")");
+}
+
+}  // namespace
+
+int command_recover(const arguments& args) {
+    recover_request request;
+    if (const int status = take_arguments(args, request); status != exit_good) {
+        return status;
+    }
+    level_array values = {};
+    journal_text journal;
+    if (!read_levels(request, values) || !read_whole_journal(request, journal)) {
+        return exit_problem;
+    }
+    if (was_applied(request, journal, values)) {
+        return exit_good;
+    }
+    if (!apply_edits(request, journal, values) || !write_levels(request, values)) {
+        return exit_problem;
+    }
+    report_applied(journal);
+    retire_journal(request, journal);
     return exit_good;
 }
 

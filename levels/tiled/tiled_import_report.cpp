@@ -37,14 +37,12 @@ std::vector<std::string> import_changes(const std::string& output,
                 const std::string change =
                     cell_spelling((*before)[i]) + " -> " + cell_spelling(after[i]);
                 if (level == 0) {
-                    lines.push_back("note: " + tileset_path + ": level 0, column " +
-                                    std::to_string(column) + ", row " + std::to_string(row) + ": " +
-                                    change + " (property \"" + level_0_property +
+                    lines.push_back("note: " + tileset_path + ": " + cell_place(0, column, row) +
+                                    ": " + change + " (property \"" + level_0_property +
                                     "\"; the editor never shows level 0)");
                 } else if (column == 0 || row == 0) {
-                    lines.push_back("note: " + map_paths[static_cast<size_t>(level)] + ": level " +
-                                    std::to_string(level) + ", column " + std::to_string(column) +
-                                    ", row " + std::to_string(row) + ": " + change +
+                    lines.push_back("note: " + map_paths[static_cast<size_t>(level)] + ": " +
+                                    cell_place(level, column, row) + ": " + change +
                                     " (property \"" + hidden_property +
                                     "\"; the editor keeps column 0 and row 0 but never shows "
                                     "them)");

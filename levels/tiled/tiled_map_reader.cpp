@@ -48,8 +48,7 @@ int32_t level_of_map_name(const std::string& name) {
 }
 
 std::string tiled_cell_place(int32_t level, int32_t column, int32_t row) {
-    return "level " + std::to_string(level) + ", column " + std::to_string(column) + ", row " +
-           std::to_string(row) + " (Tiled x " + std::to_string(column - 1) + ", y " +
+    return cell_place(level, column, row) + " (Tiled x " + std::to_string(column - 1) + ", y " +
            std::to_string(row - 1) + ")";
 }
 
