@@ -4,7 +4,7 @@
 # a private X server; a key typed there leaves its journal line. Then `rm -rf build`: the levels,
 # the journal and the editor in the folder remain, and a second scripts/run rebuilds and starts the
 # new editor on the same levels. A folder on another file system gets a copy of the editor, and
-# one inside the checkout is refused.
+# one inside the checkout (or an option in its place) is refused.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"
@@ -131,10 +131,14 @@ if [ "$(stat -c %d "$other")" != "$(stat -c %d "$copy/build/korel-editor")" ]; t
     stop_editor
 fi
 
-# A folder inside the checkout is refused before anything is built or written.
-status=0
-"$copy/scripts/run" "$copy/build/levels" >"$scratch/run4.out" 2>&1 || status=$?
-[ "$status" = 2 ] && grep -q 'inside the checkout' "$scratch/run4.out" ||
-    fail "a folder inside the checkout was not refused (status $status)"
-[ ! -e "$copy/build/levels" ] || fail "the refused folder was made"
+# Refused before anything is built or made: a folder inside the checkout, and an option in place
+# of the folder.
+for refused in "$copy/build/levels:inside the checkout" "--levels:usage: scripts/run"; do
+    status=0
+    (cd "$scratch" && "$copy/scripts/run" "${refused%%:*}") >"$scratch/run4.out" 2>&1 || status=$?
+    [ "$status" = 2 ] && grep -q "${refused#*:}" "$scratch/run4.out" ||
+        fail "scripts/run ${refused%%:*} was not refused (status $status)"
+    [ ! -e "$copy/build/levels" ] && [ ! -e "$scratch/--levels" ] ||
+        fail "scripts/run ${refused%%:*} made a folder"
+done
 echo "designer's folder: all passed"
