@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "editor/journal.h"
+#include "editor/own_edits.h"
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/memory/memory.h"
@@ -21,8 +22,8 @@ int16_t cell_value(float l, float x, float y) {
     return value;
 }
 
-// Stores `value` in cell (x, y) of level `l` when the indices raised no error; a change goes to
-// the journal of unsaved edits.
+// Stores `value` in cell (x, y) of level `l` when the indices raised no error; a change is one
+// of the editor's own edits and goes to the journal of unsaved edits.
 void set_cell_value(float l, float x, float y, float value) {
     uint8_t* at = array_element(__ARRAY_INTEGER_LEVELS, 2, l, x, y);
     if (error_pending()) {
@@ -33,8 +34,10 @@ void set_cell_value(float l, float x, float y, float value) {
     std::memcpy(&old, at, sizeof old);
     std::memcpy(at, &stored, sizeof stored);
     if (old != stored) {
-        journal_cell_changed(round_half_even_i32(l), round_half_even_i32(x), round_half_even_i32(y),
-                             old, stored);
+        const int32_t level = round_half_even_i32(l), column = round_half_even_i32(x),
+                      row = round_half_even_i32(y);
+        own_edit_made(level, column, row);
+        journal_cell_changed(level, column, row, old, stored);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "editor/journal.h"
+#include "editor/own_edits.h"
 #include "runtime/frame/frame.h"
 #include "runtime/graphics/graphics.h"
 #include "runtime/input/input.h"
@@ -150,7 +151,7 @@ void VXMAIN() {
     // The journal of unsaved edits starts from what this load brought in.
     sub_bload(vxs_add(e.GAME$, text(".lev")),
               static_cast<int32_t>(array_varptr(__ARRAY_INTEGER_LEVELS, 2, 0, 0, 0)), 1),
-        journal_loaded("Korel.lev"), f.end(44);
+        journal_loaded("Korel.lev"), own_edits_loaded(), f.end(44);
     sub_defseg(0, 0), f.end(45);
     e.LEVELNR = 1, f.end(47);
     e.X = 2, f.end(48);
@@ -253,10 +254,11 @@ void VXMAIN() {
         if (f.release(is(e.X$, func_chr(3)))) {
             f.end(111);
             sub_defseg(array_varseg(__ARRAY_INTEGER_LEVELS), 1), f.end(112);
-            // A save that worked ends the journal of unsaved edits.
-            sub_bsave(vxs_add(e.GAME$, text(".lev")),
-                      static_cast<int32_t>(array_varptr(__ARRAY_INTEGER_LEVELS, 2, 0, 0, 0)),
-                      26962),
+            // BSAVE of the levels, with the editor's own edits added to a version another
+            // program wrote meanwhile; a save that worked ends the journal of unsaved edits.
+            save_levels_merging(
+                vxs_add(e.GAME$, text(".lev")),
+                static_cast<int32_t>(array_varptr(__ARRAY_INTEGER_LEVELS, 2, 0, 0, 0)), 26962),
                 journal_saved(), f.end(113);
             sub_defseg(0, 0), f.end(114);
         }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "editor/journal.h"
@@ -64,6 +65,10 @@ std::string standard_input_as_file(std::string& error) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+std::string file_name_of_output(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 // `text` with standard input's file in memory named as what it stands for.
 std::string naming_standard_input(const std::string& text) {
     std::string named = text;
@@ -72,6 +77,23 @@ std::string naming_standard_input(const std::string& text) {
         named.replace(at, standard_input_path.size(), "standard input");
     }
     return named;
+}
+
+// The name an editor's F3 would keep the version at `output` under: the first of NAME.changed,
+// NAME.changed.1, ... beside the file its name leads to that is not there.
+std::string next_changed_name(const std::string& output) {
+    const std::string target = save_target_path(output.c_str());
+    const std::string& path = target.empty() ? output : target;
+    const std::string name = file_name_of_output(output);
+    // Beside the file itself the name is the one the user gave; beside a link's target, its path.
+    const bool beside = target.empty() || file_name_of_output(target) == name;
+    for (int32_t n = 0;; ++n) {
+        const std::string suffix = ".changed" + (n == 0 ? "" : "." + std::to_string(n));
+        struct stat st = {};
+        if (::lstat((path + suffix).c_str(), &st) != 0 || n == 9999) {
+            return (beside ? name : path) + suffix;
+        }
+    }
 }
 
 }  // namespace
@@ -283,9 +305,9 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
                         : std::string(name_of(code)) + " (error " + std::to_string(code) + ")");
     }
     if (held) {
-        const std::string name = output.substr(output.find_last_of('/') + 1);
-        report(output + ": the editor has this file open; its next F3 keeps your version as " +
-               name + ".changed");
+        report(output + ": the editor has this file open; its next F3 adds its own edits to your " +
+               "version (a cell it changed too keeps the editor's value, and your version is " +
+               "then kept as " + next_changed_name(output) + ")");
     }
     return "";
 }

@@ -82,6 +82,8 @@ bool read_up_to(int fd, size_t length, bytes& to, std::string& error) {
 
 image_file read_image_file(const std::string& path) {
     image_file file;
+    // A command that writes the file it read keeps a version another writer saved meanwhile.
+    note_version_seen(path);
     const int fd = open_regular_file(path, file.open_error);
     if (fd < 0) {
         return file;

@@ -85,8 +85,6 @@ bool keep_damaged_copy(const std::string& path);
 // not exist; false when no copy could be made.
 bool keep_changed_copy(const std::string& path);
 
-// Remembers the file at `path` as it is now (or that it is not there), as a load saw it.
-void note_version_seen(const std::string& path);
 // Remembers the file at `path` as a save just wrote it.
 void note_version_saved(const std::string& path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length);

@@ -255,9 +255,17 @@ int32_t save_regular(save_target& target, unique_fd& fd, const image_bytes& imag
 
 }  // namespace
 
+std::string save_target_path(const char* path) {
+    save_target target;
+    return find_target(path, target) ? target.path : std::string();
+}
+
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length, save_to to) {
     const image_bytes image{header, header_length, data, length};
+    // Another writer of this folder waits until the check of the old file and its replacement
+    // are done, so that neither replaces a version it has not seen.
+    const writers_lock lock(path);
     save_target target;
     if (!find_target(path, target) || file_name_of(target.path).empty()) {
         return bad_file_name;

@@ -137,3 +137,70 @@ bool changed_since_seen(const std::string& path) {
     const file_version now = read_version(path);
     return now.exists && !same_version(now, at->version);
 }
+
+outside_file read_outside_file(const char* path) {
+    outside_file file;
+    file.target = save_target_path(path);
+    if (file.target.empty()) {
+        return file;
+    }
+    unique_fd fd(::open(file.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st = {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        file.exists = errno != ENOENT;
+        return file;
+    }
+    file.exists = true;
+    file.regular = S_ISREG(st.st_mode);
+    file.version.exists = true;
+    file.version.device = st.st_dev;
+    file.version.inode = st.st_ino;
+    file.version.size = st.st_size;
+    file.version.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    if (!file.regular || st.st_size > hashed_size_limit) {
+        return file;
+    }
+    // The version is what was read, even where the file grows or shrinks meanwhile: the save
+    // that follows compares the file with exactly these bytes.
+    uint8_t chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return file;
+        }
+        if (n == 0) {
+            break;
+        }
+        file.bytes.insert(file.bytes.end(), chunk, chunk + n);
+        if (file.bytes.size() > static_cast<size_t>(hashed_size_limit)) {
+            file.bytes.clear();
+            return file;
+        }
+    }
+    file.whole = true;
+    file.version.size = static_cast<int64_t>(file.bytes.size());
+    file.version.hashed = true;
+    file.version.hash = hash_bytes(hash_start, file.bytes.data(), file.bytes.size());
+    return file;
+}
+
+bool settle_outside_file(const outside_file& file, outside_keep keep) {
+    if (!file.exists) {
+        return true;
+    }
+    if (keep == outside_keep::kept_as_changed && !keep_changed_copy(file.target)) {
+        return false;
+    }
+    if (keep == outside_keep::kept_as_damaged && !keep_damaged_copy(file.target)) {
+        return false;
+    }
+    // Taken in whole, the version no longer counts as one that failed to load.
+    if (keep == outside_keep::taken_in) {
+        note_load_result(file.target.c_str(), true);
+    }
+    remember(version_key(file.target), file.version);
+    return true;
+}

@@ -309,12 +309,60 @@ enum class save_to { any_file, regular_file };
 // is written where it is, unless `to` asks for a regular file. A file that failed to load in this
 // run is first kept as NAME.damaged (.1, .2, ...), and one that another program changed since
 // this run last loaded or saved it as NAME.changed (.1, .2, ...). Abandoned temporaries of
-// earlier saves in the directory are removed. Returns 0, or the error code of the failure: 64 the
+// earlier saves in the directory are removed. The whole check and replacement holds the writers'
+// lock (below). Returns 0, or the error code of the failure: 64 the
 // file cannot be opened or created (or is not a regular file where one is asked for, or an old
 // version cannot be kept), 61 the disk is full, 57 any other write failure. BSAVE and the level
 // tool's outputs use it.
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length, save_to to = save_to::any_file);
+// The file a save of `path` writes: the name every symbolic link leads to (a regular file by
+// its full path); empty when the name cannot be followed.
+std::string save_target_path(const char* path);
+
+// ---- Two writers of one file ----
+
+// The writers' lock: an exclusive advisory lock (flock) on the directory that holds the file a
+// save of `path` writes, held for the life of the object. Every save (`save_file_bytes`) holds it
+// while it checks the old file and replaces it, and a writer that looks at the file before it
+// saves holds it across both, so two writers of one file (the editor's F3, the level tool's
+// outputs) never replace a version the other wrote meanwhile unseen. A file renamed over the old
+// one does not escape it, and it leaves no file behind. A directory this thread already holds is
+// taken again at no cost; one that cannot be opened is not locked (the save goes on), nor is the
+// folder of a device or a pipe, which is written where it is. A lock another holds for more than
+// 5 seconds is not waited for longer: the save goes on without it.
+class writers_lock {
+   public:
+    explicit writers_lock(const char* path);
+    ~writers_lock();
+    writers_lock(const writers_lock&) = delete;
+    writers_lock& operator=(const writers_lock&) = delete;
+
+   private:
+    int32_t slot_ = -1;  // the held directory of this thread, -1 when none was locked
+};
+
+// Remembers the file at `path` as it is now (or that it is not there), as a load saw it: a later
+// save of it that finds another version there keeps that one first (NAME.changed). A reader that
+// may write the same file afterwards calls it before it reads.
+void note_version_seen(const std::string& path);
+
+// The file a save of `path` would replace, read as it is now, with what a save compares it by.
+struct outside_file {
+    bool exists = false;         // something is there
+    bool regular = false;        // it is a regular file
+    bool whole = false;          // `bytes` holds all of it (not past the bound of a hashed file)
+    std::vector<uint8_t> bytes;  // its bytes, when `whole`
+    std::string target;          // the file a save writes (links followed)
+    file_version version;        // as the save that follows compares it
+};
+outside_file read_outside_file(const char* path);
+// What the next save of `path` does with the version `file` read by `read_outside_file`:
+// `taken_in` when the caller's data already hold it (nothing is kept), `kept_as_changed` or
+// `kept_as_damaged` to keep it as NAME.changed or NAME.damaged (.1, ...) now. From then on the
+// save counts that version as seen. False when the copy could not be made (nothing changed).
+enum class outside_keep { taken_in, kept_as_changed, kept_as_damaged };
+bool settle_outside_file(const outside_file& file, outside_keep keep);
 // BLOAD name [, offset]: the block goes to DEF SEG + offset when an offset is given, else to the
 // segment:offset of the header. Opening never waits: what is not a regular file is refused with
 // 54, like a file that is not a memory image. Errors 6, 53 and 54.

@@ -134,49 +134,60 @@ TEST_F(Journal, a_journal_left_by_an_earlier_run_is_kept_under_the_next_free_num
 
 namespace {
 
-// Two editors on one level file, each a process of its own: the second loads the file, the first
-// saves an edit, then the second saves its own. The file holds the second's levels, and the
-// first's are kept as Korel.lev.changed: neither version is lost.
-TEST_F(Journal, two_editors_on_one_file_lose_neither_version) {
-    const bytes before = read_file(file("Korel.lev"));
-    bytes first = before, second = before;
-    set_level_value(first, 1, 2, 2, 16);
-    set_level_value(second, 1, 3, 2, 15);
-    int loaded[2] = {-1, -1};
-    ASSERT_EQ(pipe(loaded), 0);
+// Two editors on one level file, each a process of its own, each pressing F3 in turn: the first
+// saves an edit, the second adds its own to that, the first adds another to both. The file holds
+// every edit of either and nothing is kept aside.
+TEST_F(Journal, two_editors_on_one_file_lose_no_edit_of_either) {
+    bytes start = read_file(file("Korel.lev"));
+    for (const int32_t x : {2, 3, 4}) {
+        set_level_value(start, 1, x, 2, 0);
+    }
+    write_file(file("Korel.lev"), start);
+    // The first editor's turns wait for a byte on `go`, and each ends with a byte on `done`.
+    int go[2] = {-1, -1}, done[2] = {-1, -1};
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
     const pid_t pid = fork();
     if (pid == 0) {
-        // The first editor: it saves once the second has loaded.
-        char go = 0;
-        if (read(loaded[0], &go, 1) != 1) {
-            _exit(2);
-        }
+        char c = 0;
         run([&] {
-            if (!choose_mode("7")) {
-                _exit(3);
+            if (!choose_mode("7") || write(done[1], "l", 1) != 1 || read(go[0], &c, 1) != 1) {
+                _exit(2);
             }
             type("P");
+            press_special(special_key::f3);
+            if (!settle() || write(done[1], "s", 1) != 1 || read(go[0], &c, 1) != 1) {
+                _exit(3);
+            }
+            type("66A");
             press_special(special_key::f3);
             settle();
         });
         _exit(0);
     }
+    char c = 0;
     run([&] {
         ASSERT_TRUE(choose_mode("7"));
-        ASSERT_EQ(write(loaded[1], "g", 1), 1);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        ASSERT_TRUE(read_file(file("Korel.lev")) == first);
+        ASSERT_EQ(read(done[0], &c, 1), 1);  // both have loaded the file
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        ASSERT_EQ(read(done[0], &c, 1), 1);  // the first has saved
         type("6O");
         press_special(special_key::f3);
         ASSERT_TRUE(settle());
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     });
-    for (const int fd : {loaded[0], loaded[1]}) {
+    for (const int fd : {go[0], go[1], done[0], done[1]}) {
         close(fd);
     }
-    EXPECT_TRUE(read_file(file("Korel.lev")) == second);
-    EXPECT_TRUE(read_file(file("Korel.lev.changed")) == first);
+    bytes expected = start;
+    set_level_value(expected, 1, 2, 2, 16);
+    set_level_value(expected, 1, 3, 2, 15);
+    set_level_value(expected, 1, 4, 2, 1);
+    EXPECT_TRUE(read_file(file("Korel.lev")) == expected);
+    EXPECT_FALSE(fs::exists(file("Korel.lev.changed")));
 }
 
 }  // namespace

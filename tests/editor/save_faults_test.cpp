@@ -162,38 +162,6 @@ TEST_F(SaveFaults, a_length_field_smaller_than_the_data_keeps_the_file_before_f3
     }
 }
 
-// The level tool writes the level file while the editor has it open, and says that the editor
-// holds it: F3 keeps that version as Korel.lev.changed and saves the editor's; a second F3 with
-// nothing changed keeps nothing more.
-TEST_F(SaveFaults, f3_keeps_a_version_the_level_tool_wrote_as_changed) {
-    const bytes before = read_file(file("Korel.lev"));
-    const bytes outside = with_tile(before, 16);
-    write_file(file("outside.lev"), outside);
-    const std::string tool = std::string("'") + KOREL_LEVELS_PATH + "'";
-    std::string warning;
-    run([&] {
-        ASSERT_TRUE(choose_mode("7"));
-        const std::string command = tool + " dump outside.lev > outside.txt && " + tool +
-                                    " load outside.txt -o Korel.lev 2> load.err";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        const bytes said = read_file(file("load.err"));
-        warning.assign(said.begin(), said.end());
-        type("6B");
-        press_special(special_key::f3);
-        ASSERT_TRUE(settle());
-        press_special(special_key::f3);
-        ASSERT_TRUE(settle());
-    });
-    EXPECT_EQ(warning,
-              "korel-levels: Korel.lev: the editor has this file open; its next F3 keeps your "
-              "version as Korel.lev.changed\n");
-    bytes expected = before;
-    set_level_value(expected, 1, 3, 2, 2);
-    EXPECT_EQ(read_file(file("Korel.lev")), expected);
-    EXPECT_EQ(read_file(file("Korel.lev.changed")), outside);
-    EXPECT_FALSE(fs::exists(file("Korel.lev.changed.1")));
-}
-
 TEST_F(SaveFaults, a_directory_in_place_of_the_level_file_is_an_error_and_stays) {
     save_once([this] {
         // The levels are loaded; now the file is taken away and a directory takes its name.

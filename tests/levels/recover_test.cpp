@@ -297,7 +297,7 @@ TEST_F(Recover, an_output_the_editor_has_open_is_written_with_a_warning) {
     const tool_run r = tool({"load", "levels.txt", "-o", "Korel.lev"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("korel-levels: Korel.lev: the editor has this file open; its next F3 "
-                         "keeps your version as Korel.lev.changed"),
+                         "adds its own edits to your version"),
               std::string::npos)
         << r.err;
     ::close(held);
