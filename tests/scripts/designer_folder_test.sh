@@ -10,6 +10,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"
 copy="$scratch/checkout"
 export HOME="$scratch/home"
+# The builds run beside other tests: four jobs unless told otherwise.
+export KOREL_JOBS="${KOREL_JOBS:-4}"
 folder="$HOME/korel-work"
 editor_pid=""
 xvfb_pid=""
