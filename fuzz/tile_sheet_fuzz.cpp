@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     ::unlink(output_path.c_str());
-    std::vector<std::string> args = {input_path, "--mode", mode_1 ? "1" : "7", "-o", output_path};
+    std::vector<std::string> args = {input_path, "--mode",       mode_1 ? "1" : "7",
+                                     "--quiet",  "--force-mode", "--empty-slots",
+                                     "-o",       output_path};
     if (with_base) {
         args.insert(args.end(), {"--base", base_path});
     }

@@ -12,6 +12,8 @@
 
 namespace levels {
 
+enum class data_kind;  // level_file.h
+
 using arguments = std::vector<std::string>;
 
 inline constexpr const char* tool_version = "korel-levels 1.1";
@@ -58,6 +60,10 @@ struct option_spec {
     bool takes_value;
 };
 
+// The option of every command that writes a file: its output may replace a file that holds
+// another kind of data (levels, tile images), which is otherwise refused.
+inline constexpr option_spec force_option = {"--force", nullptr, false};
+
 // A command line taken apart: the operands in order and, for each option given, its value ("" for
 // a flag). An option given twice keeps its last value.
 struct parsed_arguments {
@@ -92,6 +98,9 @@ bool parse_mode(const std::string& text, int32_t& mode);
 std::string cannot_open(const std::string& path, const std::string& reason);
 std::string cannot_write(const std::string& path, const std::string& reason);
 
+// The output of a command that writes a picture or text: -o's value, else standard output when
+// that is not a terminal, else "" (which `check_output` refuses).
+std::string output_or_standard(const parsed_arguments& parsed);
 // Checks an output name before any work is done: it must be given (`what` names it in the
 // message, "LEVELS"), and "-" is standard output, which is refused when it is a terminal. Returns
 // `exit_good` or, after reporting the usage error, `exit_usage`.
@@ -107,8 +116,35 @@ int write_png_output(const std::string& output, bool encoded, const std::vector<
 // `exit_good` with `operand` and `output` filled in, or the usage error's status.
 int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
                              std::string& operand, std::string& output);
+// The refusal to write `what` ("levels", "tile images", "text", "a picture"), of the kind
+// `written`, over `output` when that holds a level or tile file of the other kind; "" when the
+// write may go ahead (a file of the same kind or of neither, standard output, --force given).
+std::string other_kind_refusal(const std::string& output, data_kind written, const char* what);
+// The steps the drawing and converting commands share. Each reports its problem itself: a usage
+// error (returning `exit_usage`) or a problem with a file (returning false).
+//
+// --mode 1|7, left empty when not given.
+int mode_option(const std::string& command, const parsed_arguments& parsed,
+                std::optional<int32_t>& mode);
+// --scale 1..16, left as it is when not given.
+int scale_option(const std::string& command, const parsed_arguments& parsed, int32_t& scale);
+// The whole of a small input file (a level text, a picture) of at most `bound` bytes; `what`
+// names it when it is larger ("a level text").
+bool read_whole_file(const std::string& path, size_t bound, const char* what,
+                     std::vector<uint8_t>& content);
+// A memory-image file read as the editor loads it at `address`, expecting `expected` bytes:
+// what keeps the editor from loading it is reported, then `refusal`; what it loads differently
+// is noted, followed by `noted` (nothing when null).
+struct image_file;
+bool read_as_editor_loads(const std::string& path, uint64_t address, uint64_t expected,
+                          const char* refusal, const char* noted, image_file& image);
+// `write_output` with its failure reported; the command's exit status.
+int write_file_output(const std::string& output, const uint8_t* header, size_t header_length,
+                      const uint8_t* data, size_t length);
+
 // Writes `header` and `data` to `output` ("-" for standard output) the way the editor saves a
-// file: the old file stays as it was when the write fails. Returns "" or the message, which names
+// file: the old file stays as it was when the write fails. It refuses, writing nothing, to
+// replace a file of another kind (`other_kind_refusal`). Returns "" or the message, which names
 // the system's reason beside the error code ("No such file or directory (Bad file name, error
 // 64)").
 std::string write_output(const std::string& output, const uint8_t* header, size_t header_length,

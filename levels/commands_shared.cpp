@@ -1,8 +1,11 @@
 // What the subcommands share: help and version detection, the option parser, usage errors and
-// problem reports, and the outputs written as the editor saves.
+// problem reports, the outputs written as the editor saves (never over a file of another kind),
+// and the steps the drawing and converting commands share.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -63,6 +66,19 @@ std::string standard_input_as_file(std::string& error) {
     }
     // The descriptor stays open for the rest of the run; the name opens it afresh.
     return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Set by a command's --force: its output may replace a file that holds another kind of data.
+bool output_forced = false;
+
+// What an output of the kind `written` holds, for the refusal to replace a file of another kind:
+// "levels", "tile images", "a picture" (a PNG) or "text".
+const char* what_is_written(data_kind written, const uint8_t* data, size_t length) {
+    static constexpr uint8_t png_signature[4] = {0x89, 'P', 'N', 'G'};
+    return written == data_kind::levels                                        ? "levels"
+           : written == data_kind::tiles                                       ? "tile images"
+           : length >= 4 && std::equal(png_signature, png_signature + 4, data) ? "a picture"
+                                                                               : "text";
 }
 
 std::string file_name_of_output(const std::string& path) {
@@ -172,6 +188,7 @@ bool parse_arguments(const std::string& command, const arguments& args,
             usage_error(command, "unknown option '" + name + "'");
             return false;
         }
+        output_forced = output_forced || std::string(known->name) == "--force";
         if (!known->takes_value) {
             if (equals != std::string::npos) {
                 usage_error(command, std::string(known->name) + " takes no value");
@@ -244,6 +261,10 @@ int check_png_output(const std::string& command, const std::string& output, cons
     return exit_good;
 }
 
+std::string output_or_standard(const parsed_arguments& parsed) {
+    return parsed.value("--output").value_or(::isatty(STDOUT_FILENO) ? "" : "-");
+}
+
 int check_output(const std::string& command, const std::string& output, const char* what) {
     if (output.empty()) {
         return usage_error(command, std::string("no output file given (-o ") + what + ")");
@@ -258,7 +279,7 @@ int check_output(const std::string& command, const std::string& output, const ch
 int parse_level_file_command(const std::string& command, const arguments& args, const char* missing,
                              std::string& operand, std::string& output) {
     parsed_arguments parsed;
-    if (!parse_arguments(command, args, {{"--output", "-o", true}}, parsed)) {
+    if (!parse_arguments(command, args, {{"--output", "-o", true}, force_option}, parsed)) {
         return exit_usage;
     }
     if (parsed.operands.size() != 1) {
@@ -290,12 +311,22 @@ std::string write_output(const std::string& output, const uint8_t* header, size_
         }
         return "";
     }
+    const data_kind written = kind_of_header(header, header_length);
+    if (const std::string refused =
+            other_kind_refusal(output, written, what_is_written(written, data, length));
+        !refused.empty()) {
+        return refused;
+    }
     // An editor that has the file open writes over it at its next F3, keeping this version.
     const bool held = level_file_held_by_editor(output);
     errno = 0;
     const int32_t code = save_file_bytes(output.c_str(), header, header_length, data, length);
-    // The save leaves the system's reason of its failure behind.
-    const int reason = errno;
+    // The save leaves the system's reason of its failure behind, except where it refuses a
+    // directory without asking the system.
+    struct stat st = {};
+    const int reason = errno != 0 || code == 0                                   ? errno
+                       : ::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR
+                                                                                 : 0;
     if (code != 0) {
         const std::string code_text =
             std::string(name_of(code)) + ", error " + std::to_string(code);
@@ -323,6 +354,106 @@ int write_png_output(const std::string& output, bool encoded, const std::vector<
         return exit_problem;
     }
     return exit_good;
+}
+
+// ---- The steps the drawing and converting commands share ----
+
+int mode_option(const std::string& command, const parsed_arguments& parsed,
+                std::optional<int32_t>& mode) {
+    if (const auto m = parsed.value("--mode")) {
+        int32_t value = 0;
+        if (!parse_mode(*m, value)) {
+            return usage_error(command, "--mode takes 1 or 7");
+        }
+        mode = value;
+    }
+    return exit_good;
+}
+
+int scale_option(const std::string& command, const parsed_arguments& parsed, int32_t& scale) {
+    if (const auto k = parsed.value("--scale")) {
+        const auto n = parse_number(*k, 1, 16);
+        if (!n) {
+            return usage_error(command, "--scale takes a whole number 1..16");
+        }
+        scale = *n;
+    }
+    return exit_good;
+}
+
+bool read_whole_file(const std::string& path, size_t bound, const char* what, bytes& content) {
+    const std::string name = shown_name(path);
+    std::string error;
+    const int fd = open_regular_file(path, error);
+    if (fd < 0) {
+        report(cannot_open(name, error));
+        return false;
+    }
+    const bool read = read_up_to(fd, bound + 1, content, error);
+    ::close(fd);
+    if (!read) {
+        report(name + ": cannot read: " + error);
+        return false;
+    }
+    if (content.size() > bound) {
+        report(name + ": too large for " + what + " (more than " + std::to_string(bound >> 20) +
+               " MiB)");
+        return false;
+    }
+    return true;
+}
+
+bool read_as_editor_loads(const std::string& path, uint64_t address, uint64_t expected,
+                          const char* refusal, const char* noted, image_file& image) {
+    const std::string name = shown_name(path);
+    image = read_image_file(path);
+    if (!image.open_error.empty()) {
+        report(cannot_open(name, image.open_error));
+        return false;
+    }
+    for (const finding& found : image_findings(image, address, expected)) {
+        if (found.kind == finding_kind::stops) {
+            report(name + ": " + found.text);
+            report(refusal);
+            return false;
+        }
+        if (found.kind == finding_kind::changes && noted != nullptr) {
+            report("note: " + name + ": " + found.text + "; " + noted);
+        }
+    }
+    return true;
+}
+
+int write_file_output(const std::string& output, const uint8_t* header, size_t header_length,
+                      const uint8_t* data, size_t length) {
+    if (const std::string failure = write_output(output, header, header_length, data, length);
+        !failure.empty()) {
+        report(failure);
+        return exit_problem;
+    }
+    return exit_good;
+}
+
+// ---- An output never replaces a file of another kind ----
+
+std::string other_kind_refusal(const std::string& output, data_kind written, const char* what) {
+    if (output_forced || output == "-") {
+        return "";
+    }
+    const data_kind held = kind_of_file(output);
+    if (held == data_kind::other || held == written) {
+        return "";
+    }
+    const data_kind named = has_level_extension(output)   ? data_kind::levels
+                            : mode_of_sprite_name(output) ? data_kind::tiles
+                                                          : data_kind::other;
+    const std::string hint =
+        named == held ? " (as its name says)"
+        : named != data_kind::other
+            ? std::string(" (though its name is that of ") + data_kind_name(named, "") + ")"
+            : "";
+    return output + ": cannot write " + what + " over it: it holds " + data_kind_name(held, "") +
+           hint + "; nothing written (name another file, or give --force to replace it)";
 }
 
 }  // namespace levels

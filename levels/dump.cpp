@@ -1,6 +1,5 @@
 // dump: a level file as text on standard output.
 #include <cstdio>
-#include <iostream>
 
 #include "levels/commands.h"
 #include "levels/level_file.h"
@@ -25,36 +24,45 @@ const char* const dump_help =
     "  -o, --output F  the text file to write ('-' for standard output, the default); it\n"
     "                  is written as the editor saves, so a write that fails leaves the\n"
     "                  old file as it was\n"
+    "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be dumped, 2 for a usage error.\n";
 
-int command_dump(const arguments& args) {
+namespace {
+
+int parse_dump(const arguments& args, std::string& path, std::string& output) {
     parsed_arguments parsed;
-    if (!parse_arguments("dump", args, {{"--output", "-o", true}}, parsed)) {
+    if (!parse_arguments("dump", args, {{"--output", "-o", true}, force_option}, parsed)) {
         return exit_usage;
     }
     if (parsed.operands.size() != 1) {
         return usage_error("dump", "give one level file");
     }
-    const std::string& path = parsed.operands[0];
-    const std::string output = parsed.value("--output").value_or("-");
-    if (output != "-") {
-        if (const int status = check_output("dump", output, "TEXT"); status != exit_good) {
-            return status;
-        }
-        if (has_level_extension(output)) {
-            return usage_error("dump", "'" + output +
-                                           "' is named as a level file: dump writes the text "
-                                           "(dump LEVELS -o TEXT); 'korel-levels load TEXT -o " +
-                                           output + "' writes a level file");
-        }
+    path = parsed.operands[0];
+    output = parsed.value("--output").value_or("-");
+    if (output == "-") {
+        return exit_good;
     }
+    if (const int status = check_output("dump", output, "TEXT"); status != exit_good) {
+        return status;
+    }
+    if (has_level_extension(output)) {
+        return usage_error("dump", "'" + output +
+                                       "' is named as a level file: dump writes the text "
+                                       "(dump LEVELS -o TEXT); 'korel-levels load TEXT -o " +
+                                       output + "' writes a level file");
+    }
+    return exit_good;
+}
+
+// The levels of a whole level file; false with the problem reported.
+bool levels_of_file(const std::string& path, level_array& values) {
     const image_file image = read_image_file(path);
     if (!image.open_error.empty()) {
         report(cannot_open(path, image.open_error));
-        return exit_problem;
+        return false;
     }
     if (!image.has_header || image.length != level_data_bytes ||
         image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
@@ -62,7 +70,7 @@ int command_dump(const arguments& args) {
                ": not a whole level file (a memory-image header and 26962 data bytes); "
                "'korel-levels check " +
                path + "' tells more");
-        return exit_problem;
+        return false;
     }
     if (image.segment != 0x1260 || image.offset != 0) {
         char place[16] = {};
@@ -70,24 +78,24 @@ int command_dump(const arguments& args) {
         report("note: the header of " + path + " names " + place +
                "; 'load' writes the editor's header (1260:0000)");
     }
-    const level_array values = levels_from_data(image.block.data());
-    if (output != "-") {
-        const std::string text = levels_to_text(values);
-        if (const std::string failure = write_output(
-                output, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-            !failure.empty()) {
-            report(failure);
-            return exit_problem;
-        }
-        return exit_good;
+    values = levels_from_data(image.block.data());
+    return true;
+}
+
+}  // namespace
+
+int command_dump(const arguments& args) {
+    std::string path, output;
+    if (const int status = parse_dump(args, path, output); status != exit_good) {
+        return status;
     }
-    std::cout << levels_to_text(values);
-    std::cout.flush();
-    if (!std::cout) {
-        report(cannot_write("standard output", "the text could not be written"));
+    level_array values = {};
+    if (!levels_of_file(path, values)) {
         return exit_problem;
     }
-    return exit_good;
+    const std::string text = levels_to_text(values);
+    return write_file_output(output, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()),
+                             text.size());
 }
 
 }  // namespace levels

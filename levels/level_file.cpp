@@ -185,6 +185,59 @@ bool is_level_file(const std::string& path, const image_file& file) {
     return !mode_of_sprite_name(path) && file.has_header && file.length_field == level_data_bytes;
 }
 
+namespace {
+
+data_kind kind_of_length(uint64_t data_bytes) {
+    return data_bytes == level_data_bytes    ? data_kind::levels
+           : data_bytes == sprite_data_bytes ? data_kind::tiles
+                                             : data_kind::other;
+}
+
+}  // namespace
+
+data_kind kind_of_content(const image_file& file) {
+    if (!file.open_error.empty()) {
+        return data_kind::other;
+    }
+    if (file.has_header && kind_of_length(file.length_field) != data_kind::other) {
+        return kind_of_length(file.length_field);
+    }
+    return file.size > header_bytes ? kind_of_length(file.size - header_bytes) : data_kind::other;
+}
+
+data_kind kind_of_file(const std::string& path) {
+    std::string error;
+    const int fd = open_regular_file(path, error);
+    if (fd < 0) {
+        return data_kind::other;
+    }
+    struct stat st = {};
+    bytes header;
+    const bool read = ::fstat(fd, &st) == 0 && read_up_to(fd, header_bytes, header, error);
+    ::close(fd);
+    if (!read) {
+        return data_kind::other;
+    }
+    const data_kind announced = kind_of_header(header.data(), header.size());
+    const auto size = static_cast<uint64_t>(st.st_size);
+    return announced != data_kind::other ? announced
+           : size > header_bytes         ? kind_of_length(size - header_bytes)
+                                         : data_kind::other;
+}
+
+data_kind kind_of_header(const uint8_t* header, size_t length) {
+    if (header == nullptr || length != header_bytes || header[0] != 0xFD) {
+        return data_kind::other;
+    }
+    return kind_of_length(header[5] | (uint32_t{header[6]} << 8));
+}
+
+const char* data_kind_name(data_kind kind, const char* other) {
+    return kind == data_kind::levels  ? "a level file"
+           : kind == data_kind::tiles ? "a tile file"
+                                      : other;
+}
+
 loaded_levels levels_as_loaded(const image_file& file) {
     loaded_levels loaded;
     const int32_t error = bload_error(file, level_load_address);

@@ -109,6 +109,19 @@ std::vector<finding> image_findings(const image_file& file, uint64_t address, ui
 // tile file's) with a header that announces 26,962 bytes.
 bool is_level_file(const std::string& path, const image_file& file);
 
+// What a data file holds, told by its content alone: the editor's levels (a header announcing
+// 26,962 bytes, or a file of exactly 7 + 26,962 bytes whose header is damaged), its tile images
+// (8448 bytes likewise), or anything else. A name is only a hint.
+enum class data_kind { levels, tiles, other };
+data_kind kind_of_content(const image_file& file);
+// The same for the file at `path`, read no further than its header: a look at what an output
+// would replace, which is no read of its levels.
+data_kind kind_of_file(const std::string& path);
+// The same for the header a file is about to be written with; no header is `other`.
+data_kind kind_of_header(const uint8_t* header, size_t length);
+// "a level file", "a tile file", or for `other` the text given.
+const char* data_kind_name(data_kind kind, const char* other);
+
 // The level array as the editor has it after loading `file`: the block's first bytes, the rest
 // zero; nothing at all when the load overflows. `complete` is false when the load raises an
 // error (the editor then stops with an error box and keeps what arrived).

@@ -1,9 +1,5 @@
 // load: a level text back into a level file, written as the editor saves (the old file stays as
 // it was when the write fails).
-#include <iostream>
-
-#include <unistd.h>
-
 #include "levels/commands.h"
 #include "levels/level_file.h"
 #include "levels/text_form.h"
@@ -11,7 +7,7 @@
 namespace levels {
 
 const char* const load_help =
-    "Usage: korel-levels load TEXT -o LEVELS\n"
+    "Usage: korel-levels load TEXT [--force] -o LEVELS\n"
     "Turn a level text (as 'korel-levels dump' writes it; '-' reads standard input) into\n"
     "the level file LEVELS, with the header the editor writes. The file is written as the\n"
     "editor saves it, so that a write that fails leaves the old file as it was. A text\n"
@@ -20,6 +16,7 @@ const char* const load_help =
     "Options:\n"
     "  -o, --output F  the level file to write ('-' for standard output, which must not\n"
     "                  be a terminal)\n"
+    "  --force         replace a file that holds tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -31,35 +28,7 @@ namespace {
 // A level text is some 30 KB; anything past this bound is no level text.
 constexpr size_t max_text_bytes = 16 * 1024 * 1024;
 
-// The whole text of `path` (standard input's file among them), or false with the message
-// reported.
-bool read_text(const std::string& path, std::string& text) {
-    const std::string name = shown_name(path);
-    std::string error;
-    const int fd = open_regular_file(path, error);
-    if (fd < 0) {
-        report(cannot_open(name, error));
-        return false;
-    }
-    bytes content;
-    const bool read = read_up_to(fd, max_text_bytes + 1, content, error);
-    ::close(fd);
-    if (!read) {
-        report(name + ": cannot read: " + error);
-        return false;
-    }
-    if (content.size() > max_text_bytes) {
-        report(name + ": too large for a level text (more than 16 MiB)");
-        return false;
-    }
-    text.assign(content.begin(), content.end());
-    return true;
-}
-
-}  // namespace
-
-int command_load(const arguments& args) {
-    std::string path, output;
+int parse_load(const arguments& args, std::string& path, std::string& output) {
     if (const int status =
             parse_level_file_command("load", args, "give one text file", path, output);
         status != exit_good) {
@@ -71,27 +40,40 @@ int command_load(const arguments& args) {
                                        "the level file (load TEXT -o LEVELS); 'korel-levels dump " +
                                        path + " -o " + output + "' goes the other way");
     }
-    std::string text;
-    if (!read_text(path, text)) {
-        return exit_problem;
+    return exit_good;
+}
+
+// The levels a text holds; false with its problem reported at its line and column.
+bool levels_of_text(const std::string& path, level_array& values) {
+    bytes content;
+    if (!read_whole_file(path, max_text_bytes, "a level text", content)) {
+        return false;
     }
-    level_array values = {};
     text_problem problem;
-    if (!levels_from_text(text, values, problem)) {
+    if (!levels_from_text(std::string(content.begin(), content.end()), values, problem)) {
         report(shown_name(path) + ":" + std::to_string(problem.line) + ":" +
                std::to_string(problem.column) + ": " + problem.message);
         report("nothing written");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int command_load(const arguments& args) {
+    std::string path, output;
+    if (const int status = parse_load(args, path, output); status != exit_good) {
+        return status;
+    }
+    level_array values = {};
+    if (!levels_of_text(path, values)) {
         return exit_problem;
     }
     uint8_t data[level_data_bytes] = {};
     levels_to_data(values, data);
-    if (const std::string failure =
-            write_output(output, editor_level_header.data(), header_bytes, data, level_data_bytes);
-        !failure.empty()) {
-        report(failure);
-        return exit_problem;
-    }
-    return exit_good;
+    return write_file_output(output, editor_level_header.data(), header_bytes, data,
+                             level_data_bytes);
 }
 
 }  // namespace levels

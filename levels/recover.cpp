@@ -32,6 +32,7 @@ const char* const recover_help =
     "                        not be a terminal)\n"
     "  --other-level-file    apply the journal to LEVELS although its first line names\n"
     "                        another level file\n"
+    "  --force               replace a file that holds tile images\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -51,9 +52,10 @@ struct recover_request {
 
 int take_arguments(const arguments& args, recover_request& request) {
     parsed_arguments parsed;
-    if (!parse_arguments("recover", args,
-                         {{"--output", "-o", true}, {"--other-level-file", nullptr, false}},
-                         parsed)) {
+    if (!parse_arguments(
+            "recover", args,
+            {{"--output", "-o", true}, {"--other-level-file", nullptr, false}, force_option},
+            parsed)) {
         return exit_usage;
     }
     const std::vector<std::string>& operands = parsed.operands;

@@ -15,7 +15,7 @@ KOREL_TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-15
     tiled
-    imagemagick gimp groff-base
+    imagemagick gimp groff-base man-db
 )
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -44,6 +44,7 @@ const char* const import_tiled_help =
     "                    not be a terminal)\n"
     "  --prefer-newer    of two maps for one level, take the one saved last\n"
     "  --quiet           no summary and no list of changes, only problems\n"
+    "  --force           replace a file that holds tile images\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -161,7 +162,8 @@ int command_import_tiled(const arguments& args) {
     if (!parse_arguments("import-tiled", args,
                          {{"--output", "-o", true},
                           {"--prefer-newer", nullptr, false},
-                          {"--quiet", nullptr, false}},
+                          {"--quiet", nullptr, false},
+                          force_option},
                          parsed)) {
         return exit_usage;
     }

@@ -116,7 +116,7 @@ sheet_check pack_sheet(const rgba_picture& picture, int32_t mode, size_t named) 
     };
     sheet_check check;
     std::array<tile_pixels, art_slots> slots = {};
-    std::array<bool, art_slots> transparent = {};
+    std::array<bool, art_slots>& transparent = check.transparent;
     uint32_t last_rgb = colours[0];
     int32_t last_index = 0;
     for (int32_t k = 0; k < art_slots; ++k) {
@@ -143,6 +143,7 @@ sheet_check pack_sheet(const rgba_picture& picture, int32_t mode, size_t named) 
             }
             if (index >= 0) {
                 slots[k][i] = static_cast<uint8_t>(index);
+                check.colours_used |= 1u << index;
                 continue;
             }
             ++check.offending;

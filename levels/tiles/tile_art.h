@@ -57,9 +57,11 @@ struct offending_pixel {
     int32_t nearest = 0;
 };
 struct sheet_check {
-    std::vector<offending_pixel> named;  // the first few, in reading order slot by slot
-    int32_t offending = 0;               // how many in all
-    bool only_sixteen = true;            // every one an opaque colour of mode 7
+    std::vector<offending_pixel> named;            // the first few, in reading order slot by slot
+    int32_t offending = 0;                         // how many in all
+    bool only_sixteen = true;                      // every one an opaque colour of mode 7
+    std::array<bool, art_slots> transparent = {};  // the slots the picture leaves wholly clear
+    uint32_t colours_used = 0;  // bit c: the mode's colour c is in a slot that is drawn
 };
 // Checks every pixel of `picture` (256 x 64) against the mode's colours and, when every pixel
 // fits, packs each slot the picture does not leave wholly transparent into SPRITES with

@@ -10,7 +10,8 @@
 namespace levels {
 
 const char* const export_tiles_help =
-    "Usage: korel-levels export-tiles SPRITES [--mode 1|7] [--scale K] -o SHEET.png\n"
+    "Usage: korel-levels export-tiles SPRITES [--mode 1|7] [--scale K] [--force]\n"
+    "                                 [-o SHEET.png]\n"
     "Draw the 64 image slots of the tile file SPRITES as the editor draws them, 16 to a\n"
     "row (256 x 64 pixels: slot k at column k % 16, row k / 16, so tile A is slot 1 and\n"
     "tile P slot 16), as an indexed PNG whose palette is exactly the mode's colours: the\n"
@@ -24,7 +25,8 @@ const char* const export_tiles_help =
     "  --scale K       make every pixel K x K pixels, 1..16 (default 1), for looking\n"
     "                  only: import-tiles takes the sheet at its own size\n"
     "  -o, --output F  the PNG file to write ('-' for standard output, which must not\n"
-    "                  be a terminal)\n"
+    "                  be a terminal; the default when it is not one)\n"
+    "  --force         replace a file that holds levels or tile images\n"
     "  -h, --help      show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -34,81 +36,87 @@ const char* const export_tiles_help =
     "Exit status: 0 on success, 1 when the file cannot be read or the PNG written, 2 for a\n"
     "usage error.\n";
 
-int command_export_tiles(const arguments& args) {
+namespace {
+
+// What export-tiles was asked to draw.
+struct tiles_export {
+    std::string sprites;
+    std::string output;
+    int32_t mode = 0;
+    int32_t scale = 1;
+};
+
+int parse_tiles_export(const arguments& args, tiles_export& request) {
     parsed_arguments parsed;
-    if (!parse_arguments(
-            "export-tiles", args,
-            {{"--mode", nullptr, true}, {"--scale", nullptr, true}, {"--output", "-o", true}},
-            parsed)) {
+    if (!parse_arguments("export-tiles", args,
+                         {{"--mode", nullptr, true},
+                          {"--scale", nullptr, true},
+                          {"--output", "-o", true},
+                          force_option},
+                         parsed)) {
         return exit_usage;
     }
-    const std::string output = parsed.value("--output").value_or("");
+    request.output = output_or_standard(parsed);
     if (parsed.operands.size() != 1) {
         return usage_error("export-tiles", "give one tile file");
     }
-    const std::string& path = parsed.operands[0];
-    if (has_png_extension(path) && (mode_of_sprite_name(output) || output.empty())) {
+    request.sprites = parsed.operands[0];
+    const std::string& path = request.sprites;
+    if (has_png_extension(path) &&
+        (mode_of_sprite_name(request.output) || !parsed.has("--output"))) {
         return usage_error("export-tiles", "'" + path +
                                                "' is a picture: export-tiles reads a tile file "
                                                "and writes the PNG (export-tiles SPRITES -o "
                                                "SHEET.png); to read a picture use import-tiles");
     }
-    int32_t mode = 0;
-    if (const auto m = parsed.value("--mode")) {
-        if (!parse_mode(*m, mode)) {
-            return usage_error("export-tiles", "--mode takes 1 or 7");
-        }
-    } else if (const auto m = mode_of_sprite_name(path)) {
-        mode = *m;
-    } else {
+    std::optional<int32_t> mode;
+    if (const int status = mode_option("export-tiles", parsed, mode); status != exit_good) {
+        return status;
+    }
+    if (!mode && !(mode = mode_of_sprite_name(path))) {
         return usage_error("export-tiles", "cannot tell the mode from '" + path +
                                                "' (not .c04 or .e16): give --mode 1 or 7");
     }
-    int32_t scale = 1;
-    if (const auto k = parsed.value("--scale")) {
-        const auto n = parse_number(*k, 1, 16);
-        if (!n) {
-            return usage_error("export-tiles", "--scale takes a whole number 1..16");
-        }
-        scale = *n;
-    }
-    if (const int status = check_png_output("export-tiles", output, "SHEET.png");
+    request.mode = *mode;
+    if (const int status = scale_option("export-tiles", parsed, request.scale);
         status != exit_good) {
         return status;
     }
+    return check_png_output("export-tiles", request.output, "SHEET.png");
+}
 
-    const image_file image = read_image_file(path);
-    const std::string name = shown_name(path);
-    if (!image.open_error.empty()) {
-        report(cannot_open(name, image.open_error));
-        return exit_problem;
-    }
-    for (const finding& found : image_findings(image, sprite_load_address, sprite_data_bytes)) {
-        if (found.kind == finding_kind::stops) {
-            report(name + ": " + found.text);
-            report("nothing written: the editor cannot load this (see 'korel-levels check')");
-            return exit_problem;
-        }
-        if (found.kind == finding_kind::changes) {
-            report("note: " + name + ": " + found.text + "; drawn as the editor loads it");
-        }
+// The tile file read as the editor loads it, on a page of its mode; false with the problem
+// reported.
+bool open_tile_page(const tiles_export& request) {
+    image_file image;
+    if (!read_as_editor_loads(
+            request.sprites, sprite_load_address, sprite_data_bytes,
+            "nothing written: the editor cannot load this (see 'korel-levels check')",
+            "drawn as the editor loads it", image)) {
+        return false;
     }
     const auto sprites = sprites_as_loaded(image);
-    if (const std::string problem = tile_page_open(mode, sprites.data()); !problem.empty()) {
+    if (const std::string problem = tile_page_open(request.mode, sprites.data());
+        !problem.empty()) {
         report(problem);
-        return exit_problem;
+        return false;
     }
+    return true;
+}
 
+// Every slot as the editor draws it, in the mode's colours; a slot that holds no image of the
+// mode transparent, through one more palette entry, and noted.
+indexed_picture draw_sheet(const tiles_export& request) {
     indexed_picture sheet;
     sheet.width = art_width;
     sheet.height = art_height;
-    sheet.palette = mode_colours(mode);
+    sheet.palette = mode_colours(request.mode);
     sheet.first_transparent = sheet.palette.size();
     const auto transparent = static_cast<uint8_t>(sheet.palette.size());
     sheet.indices.assign(static_cast<size_t>(art_width) * art_height, transparent);
     std::vector<int32_t> empty_slots;
     for (int32_t k = 0; k < art_slots; ++k) {
-        const std::optional<tile_pixels> pixels = draw_slot(k, mode);
+        const std::optional<tile_pixels> pixels = draw_slot(k, request.mode);
         if (!pixels) {
             empty_slots.push_back(k);
             continue;
@@ -128,14 +136,28 @@ int command_export_tiles(const arguments& args) {
             list += (list.empty() ? "" : ", ") + std::to_string(k);
         }
         const bool one = empty_slots.size() == 1;
-        report("note: " + name + (one ? ": slot " : ": slots ") + list +
-               (one ? " holds" : " hold") + " no 16 x 16 image of mode " + std::to_string(mode) +
-               "; left transparent (import-tiles writes " + (one ? "it" : "them") +
-               " empty, or keeps the bytes of --base)");
+        report("note: " + shown_name(request.sprites) + (one ? ": slot " : ": slots ") + list +
+               (one ? " holds" : " hold") + " no 16 x 16 image of mode " +
+               std::to_string(request.mode) + "; left transparent (import-tiles keeps " +
+               (one ? "its" : "their") + " bytes from the file it replaces or from --base, or " +
+               "makes " + (one ? "it" : "them") + " empty with --empty-slots)");
+    }
+    return sheet;
+}
+
+}  // namespace
+
+int command_export_tiles(const arguments& args) {
+    tiles_export request;
+    if (const int status = parse_tiles_export(args, request); status != exit_good) {
+        return status;
+    }
+    if (!open_tile_page(request)) {
+        return exit_problem;
     }
     std::vector<uint8_t> png;
-    const bool encoded = encode_indexed_png(sheet, scale, png);
-    return write_png_output(output, encoded, png);
+    const bool encoded = encode_indexed_png(draw_sheet(request), request.scale, png);
+    return write_png_output(request.output, encoded, png);
 }
 
 }  // namespace levels

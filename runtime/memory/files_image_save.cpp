@@ -247,7 +247,11 @@ int32_t save_regular(save_target& target, unique_fd& fd, const image_bytes& imag
             return code;
         }
     }
-    if (const int32_t code = backup_failure_code(keep_backup(target.path)); code != 0) {
+    int kept = keep_backup(target.path);
+    // A kernel file system such as /proc takes no new names beside a file that is there, and
+    // says ENOENT: the directory does not let the user make the copy.
+    kept = kept == ENOENT && ::access(target.path.c_str(), F_OK) == 0 ? EACCES : kept;
+    if (const int32_t code = backup_failure_code(kept); code != 0) {
         return code;
     }
     return write_in_place(fd, true, image);

@@ -277,8 +277,61 @@ TEST_F(Repair, a_file_without_all_its_levels_is_refused_and_nothing_written) {
     EXPECT_EQ(r.err,
               "korel-levels: short.lev: cannot repair: the file holds 26869 bytes, 26862 of "
               "them after the header; the 26962 bytes of levels need 26969 (100 bytes are "
-              "missing); nothing written\n");
+              "missing); nothing written (--salvage keeps the cells that are there and makes "
+              "the rest floor)\n");
     EXPECT_EQ(read_bytes(at("out.lev")), (bytes{1, 2, 3}));
+}
+
+// A cut keeps the 61 levels of each cell side by side, row after row: --salvage keeps every
+// value before it, makes each shown cell after it the floor tile M (the values the editor never
+// shows 0), and names what it filled.
+TEST_F(Repair, salvage_keeps_the_cells_a_file_cut_short_still_holds_and_lays_floor_after) {
+    const bytes sound = read_bytes(at("Korel.lev"));
+    const levels::level_array original = levels::levels_from_data(sound.data() + 7);
+    struct cut {
+        size_t file_bytes;
+        const char* filled;
+    };
+    for (const cut& c : {
+             // Inside row 9, column 10, before level 53.
+             cut{20000,
+                 "rows 10..12 of every level; row 9, columns 11..16 of every level; row "
+                 "9, column 10 of levels 53..60"},
+             // The last value's first byte only: its value is lost whole.
+             cut{26968, "row 12, column 16 of level 60"},
+             // Inside row 0, which the editor never shows.
+             cut{1000, "rows 1..12 of every level"},
+             // Inside row 10, after only values of it that the editor never shows (column 0,
+             // and level 0 of column 1): every shown cell of row 10 is lost.
+             cut{7 + 2 * (10 * 61 * 17 + 61 + 1), "rows 10..12 of every level"},
+         }) {
+        SCOPED_TRACE(c.file_bytes);
+        write_bytes(at("short.lev"), bytes(sound.begin(), sound.begin() + c.file_bytes));
+        const tool_run r = tool({"repair", "short.lev", "--salvage", "-o", "out.lev"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "korel-levels: note: short.lev: holds " +
+                             std::to_string(c.file_bytes - 7) +
+                             " of the 26962 bytes of levels; the cells it no longer holds are "
+                             "floor (M): " +
+                             c.filled + "\n");
+        const bytes out = read_bytes(at("out.lev"));
+        ASSERT_EQ(out.size(), sound.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + 7, sound.begin()));
+        const levels::level_array salvaged = levels::levels_from_data(out.data() + 7);
+        const int32_t held = static_cast<int32_t>((c.file_bytes - 7) / 2);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < levels::level_values; ++i) {
+            const int32_t level = i % 61, column = i / 61 % 17, row = i / (61 * 17);
+            const int16_t expected = i < held                               ? original[i]
+                                     : levels::is_shown(level, column, row) ? 13
+                                                                            : 0;
+            wrong += salvaged[i] != expected;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Nothing to salvage: the header alone.
+    write_bytes(at("short.lev"), bytes(sound.begin(), sound.begin() + 7));
+    EXPECT_EQ(tool({"repair", "short.lev", "--salvage", "-o", "out.lev"}).status, 1);
 }
 
 class Conventions : public SampleFiles {};
@@ -335,6 +388,10 @@ TEST_F(Conventions, dash_as_output_writes_standard_output_but_never_a_terminal) 
     ASSERT_EQ(render.status, 0);
     ASSERT_EQ(tool({"render", "Korel.lev", "Korel.e16", "-o", "file.png"}).status, 0);
     EXPECT_EQ(render.out, read_text(at("file.png")));
+    // A picture without -o goes to standard output when that is no terminal.
+    EXPECT_EQ(tool({"render", "Korel.lev", "Korel.e16"}).out, render.out);
+    ASSERT_EQ(tool({"export-tiles", "Korel.c04", "-o", "sheet.png"}).status, 0);
+    EXPECT_EQ(tool({"export-tiles", "Korel.c04"}).out, read_text(at("sheet.png")));
 
     write_text(at("levels.txt"), tool({"dump", "Korel.lev"}).out);
     const tool_run load = tool({"load", "levels.txt", "-o", "-"});
@@ -348,10 +405,16 @@ TEST_F(Conventions, dash_as_output_writes_standard_output_but_never_a_terminal) 
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"render", "Korel.lev", "Korel.e16", "-o", "-"},
-                                               {"load", "levels.txt", "-o", "-"},
-                                               {"repair", "Korel.lev", "-o", "-"}}) {
+    const std::string on_terminal =
+        ": standard output is a terminal: give -o FILE, or redirect "
+        "it to a file";
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"render", "Korel.lev", "Korel.e16", "-o", "-"}, on_terminal},
+             {{"load", "levels.txt", "-o", "-"}, on_terminal},
+             {{"repair", "Korel.lev", "-o", "-"}, on_terminal},
+             {{"render", "Korel.lev", "Korel.e16"}, ": no output file given (-o OUT.png)"},
+             {{"export-tiles", "Korel.c04"}, ": no output file given (-o SHEET.png)"}}) {
         SCOPED_TRACE(args[0]);
         std::string command = "cd " + quoted(dir.string()) + " && " + quoted(KOREL_LEVELS_PATH);
         for (const std::string& a : args) {
@@ -361,9 +424,7 @@ TEST_F(Conventions, dash_as_output_writes_standard_output_but_never_a_terminal) 
         const int raw = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
         const std::string err = read_text(at("err"));
-        EXPECT_EQ(err.substr(0, err.find('\n')),
-                  "korel-levels: " + args[0] +
-                      ": standard output is a terminal: give -o FILE, or redirect it to a file");
+        EXPECT_EQ(err.substr(0, err.find('\n')), "korel-levels: " + args[0] + message);
     }
     ::close(master);
 }

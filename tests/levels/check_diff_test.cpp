@@ -220,8 +220,6 @@ TEST_F(CheckAndDiff, help_goes_to_standard_output_and_usage_errors_give_status_2
              misuse{{"check"}, "korel-levels: check: no file given"},
              misuse{{"check", "--mode", "3", "Korel.e16"},
                     "korel-levels: check: --mode takes 1 or 7"},
-             misuse{{"render", "Korel.lev", "Korel.e16"},
-                    "korel-levels: render: no output file given (-o OUT.png)"},
              misuse{{"render", "Korel.lev", "tiles.bin", "-o", "x.png"},
                     "korel-levels: render: cannot tell the mode from 'tiles.bin' (not .c04 or "
                     ".e16): give --mode 1 or 7"},

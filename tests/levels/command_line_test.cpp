@@ -1,13 +1,15 @@
 // The tool as command-line users expect it: '-' reads standard input in every command that reads
 // a file, dump writes a file with -o, a picture is never written under another picture type's
 // name, operands given in the wrong order get a hint, and a failed write names the system's
-// reason beside the error code.
+// reason beside the error code, and an output never replaces a file of the other kind.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "editor/journal.h"
+#include "levels/level_file.h"
 #include "tests/levels/levels_support.h"
 
 namespace {
@@ -141,6 +143,17 @@ TEST_F(CommandLine, a_failed_write_names_the_systems_reason_beside_the_error_cod
     EXPECT_EQ(w.err,
               "korel-levels: missing/Korel.e16: cannot write: No such file or directory (Bad file "
               "name, error 64)\n");
+    std::filesystem::create_directory(at("folder.e16"));
+    EXPECT_EQ(tool({"import-tiles", "sheet.png", "-o", "folder.e16"}).err,
+              "korel-levels: folder.e16: cannot write: Is a directory (Bad file name, error 64)\n");
+    // A kernel file takes no new names beside it and refuses the write itself: the reason is the
+    // write's, not that of the copy that could not be made.
+    ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "d.txt"}).status, 0);
+    const tool_run k = tool({"load", "d.txt", "-o", "/proc/version"});
+    EXPECT_EQ(k.status, 1);
+    EXPECT_EQ(k.err,
+              "korel-levels: /proc/version: cannot write: Input/output error (Device I/O error, "
+              "error 57)\n");
 
     // A user who may not write the directory, in a child that drops to that user's uid.
     if (std::system("command -v setpriv >/dev/null") != 0) {
@@ -183,10 +196,24 @@ TEST_F(CommandLine, the_install_puts_the_tool_and_its_manual_page_under_the_pref
     const std::filesystem::path page = prefix / "share" / "man" / "man1" / "korel-levels.1";
     const std::string text = levels_test::read_text(page);
     EXPECT_EQ(text.rfind(".TH KOREL\\-LEVELS 1", 0), 0u);
+    // The sections a reader of manual pages looks for, in their usual order.
+    size_t last = 0;
+    for (const char* section :
+         {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH EXIT STATUS\n", ".SH FILES\n",
+          ".SH EXAMPLES\n", ".SH SEE ALSO\n"}) {
+        const size_t at = text.find(section);
+        EXPECT_NE(at, std::string::npos) << section;
+        EXPECT_GT(at, last) << section;
+        last = at == std::string::npos ? last : at;
+    }
+    const size_t synopsis = text.find(".SH SYNOPSIS\n"), description = text.find(".SH DESCRIPTION");
     for (const char* command :
          {"check", "render", "dump", "load", "diff", "repair", "export\\-tiled", "import\\-tiled",
-          "export\\-tiles", "import\\-tiles"}) {
-        EXPECT_NE(text.find(std::string(".SS ") + command + "\n"), std::string::npos) << command;
+          "export\\-tiles", "import\\-tiles", "recover"}) {
+        // Its usage in the synopsis, its description under its name.
+        const size_t usage = text.find(std::string(".PP\nkorel\\-levels ") + command + " ");
+        EXPECT_TRUE(usage > synopsis && usage < description) << command;
+        EXPECT_GT(text.find(std::string(".SS ") + command + "\n"), description) << command;
     }
     if (std::system("command -v groff >/dev/null") == 0) {
         const std::string warnings = (dir / "groff.err").string();
@@ -196,6 +223,89 @@ TEST_F(CommandLine, the_install_puts_the_tool_and_its_manual_page_under_the_pref
                   0);
         EXPECT_EQ(levels_test::read_text(warnings), "");
     }
+    if (std::system("command -v man >/dev/null") == 0) {
+        const std::string shown = (dir / "man.out").string();
+        EXPECT_EQ(std::system(("MANWIDTH=80 man -l " + levels_test::quoted(page.string()) + " >" +
+                               levels_test::quoted(shown) + " 2>&1")
+                                  .c_str()),
+                  0);
+        EXPECT_NE(levels_test::read_text(shown).find("\nEXIT STATUS\n"), std::string::npos);
+    }
 }
 
 }  // namespace
+
+// Every output replaces only a file of its own kind, told by what the file holds: levels never
+// go over tile images nor tile images over levels, and text or a picture over neither, whatever
+// the name says. --force replaces anyway.
+TEST_F(CommandLine, an_output_never_replaces_a_file_of_the_other_kind_unless_forced) {
+    ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "levels.txt"}).status, 0);
+    ASSERT_EQ(tool({"export-tiles", "Korel.c04", "-o", "sheet.png"}).status, 0);
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    levels_test::write_text(
+        at("Korel.lev.unsaved"),
+        std::string(journal_first_line_start) +
+            "Korel.lev; korel-levels recover Korel.lev Korel.lev.unsaved -o Korel.lev applies "
+            "them\nlevel 1, column 1, row 1: " +
+            levels::cell_spelling(levels::levels_from_data(read_bytes(at("Korel.lev")).data() +
+                                                           7)[levels::value_index(1, 1, 1)]) +
+            " -> [-5]\n");
+    // What each output holds before comes from copies that no case replaces.
+    for (const char* name : {"Korel.lev", "Korel.c04", "Korel.e16"}) {
+        std::filesystem::copy_file(at(name), at(std::string("kept-") + name));
+    }
+    const std::string tiles = "it holds a tile file", levels = "it holds a level file";
+    struct refusal {
+        std::vector<std::string> args;  // the output last
+        const char* copied;             // what the output holds before
+        std::string message;
+    };
+    for (const refusal& r : {
+             refusal{{"load", "levels.txt", "-o", "Korel.e16"},
+                     "Korel.e16",
+                     "Korel.e16: cannot write levels over it: " + tiles + " (as its name says)"},
+             refusal{{"repair", "Korel.lev", "-o", "art.lev"},
+                     "Korel.c04",
+                     "art.lev: cannot write levels over it: " + tiles +
+                         " (though its name is that of a level file)"},
+             refusal{{"recover", "Korel.lev", "-o", "out"},
+                     "Korel.e16",
+                     "out: cannot write levels over it: " + tiles},
+             refusal{{"import-tiled", "project", "-o", "Korel.c04"},
+                     "Korel.c04",
+                     "Korel.c04: cannot write levels over it: " + tiles + " (as its name says)"},
+             refusal{{"import-tiles", "sheet.png", "--mode", "1", "-o", "new.c04"},
+                     "Korel.lev",
+                     "new.c04: cannot write tile images over it: " + levels +
+                         " (though its name is that of a tile file)"},
+             refusal{{"dump", "Korel.lev", "-o", "Korel.e16"},
+                     "Korel.e16",
+                     "Korel.e16: cannot write text over it: " + tiles + " (as its name says)"},
+             refusal{{"render", "Korel.lev", "kept-Korel.e16", "-o", "level"},
+                     "Korel.lev",
+                     "level: cannot write a picture over it: " + levels},
+         }) {
+        const std::string output = r.args.back();
+        SCOPED_TRACE(r.args[0] + " -o " + output);
+        std::filesystem::copy_file(at(std::string("kept-") + r.copied), at(output),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const levels_test::bytes before = read_bytes(at(output));
+        const tool_run refused = tool(r.args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "korel-levels: " + r.message +
+                                   "; nothing written (name another file, or give --force to "
+                                   "replace it)\n");
+        EXPECT_EQ(read_bytes(at(output)), before);
+        if (r.args[0] == "dump" || r.args[0] == "load" || r.args[0] == "import-tiles") {
+            std::vector<std::string> forced = r.args;
+            forced.insert(forced.end() - 2, "--force");
+            const tool_run replaced = tool(forced);
+            EXPECT_EQ(replaced.status, 0) << replaced.err;
+            EXPECT_NE(read_bytes(at(output)), before);
+        }
+    }
+    // A file that holds neither kind is replaced whatever its name; a level file by levels.
+    levels_test::write_text(at("notes.e16"), "not tiles\n");
+    EXPECT_EQ(tool({"load", "levels.txt", "-o", "notes.e16"}).status, 0);
+    EXPECT_EQ(tool({"load", "levels.txt", "-o", "Korel.lev"}).status, 0);
+}

@@ -101,13 +101,14 @@ TEST_F(TileArt, the_sheet_is_indexed_in_the_modes_colours_and_imports_back_byte_
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.err,
               "korel-levels: note: empty.e16: slot 40 holds no 16 x 16 image of mode 7; left "
-              "transparent (import-tiles writes it empty, or keeps the bytes of --base)\n");
+              "transparent (import-tiles keeps its bytes from the file it replaces or from "
+              "--base, or makes it empty with --empty-slots)\n");
     const levels::rgba_picture t = decoded(at("empty.png"));
     EXPECT_EQ(t.palette.size(), 17u);
     EXPECT_EQ(t.palette_alpha.back(), 0);
     EXPECT_EQ(t.pixels[(2 * 16 * 256 + 8 * 16) * 4 + 3], 0);  // slot 40's corner
-    ASSERT_EQ(tool({"import-tiles", "empty.png", "-o", "back.e16"}).status, 0);
-    EXPECT_EQ(read_bytes(at("back.e16")), empty);
+    ASSERT_EQ(tool({"import-tiles", "empty.png", "--empty-slots", "-o", "clear.e16"}).status, 0);
+    EXPECT_EQ(read_bytes(at("clear.e16")), empty);
 }
 
 // A sheet whose every byte the editor's own GET wrote: lines in every colour drawn on the page,
@@ -259,6 +260,7 @@ TEST_F(TileArt,
         convert("sheet.png -alpha set -region 1x1+33+2 -channel A -evaluate set 50% "
                 "+channel +region PNG32:half.png"));
     ASSERT_TRUE(convert("sheet.png -crop 128x64+0+0 +repage small.png"));
+    ASSERT_EQ(tool({"export-tiles", "Korel.c04", "-o", "four.png"}).status, 0);
     write_bytes(at("text.png"), bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
     struct refusal {
         const char* picture;
@@ -282,9 +284,13 @@ TEST_F(TileArt,
                      "sheet exported with --scale 2, which is for looking only: export it "
                      "without --scale); nothing written\n"},
              refusal{"sheet.png", "out.c04",
-                     "korel-levels: sheet.png: a picture in the 16 colours of mode 7, but mode 1 "
-                     "has 4 (a 16-colour sheet is imported with --mode 7, or to a .e16 file); "
-                     "nothing written\n"},
+                     "korel-levels: sheet.png: this looks like a mode 7 sheet: its palette is "
+                     "mode 7's 16 colours, and mode 1 has 4 (import it with --mode 7, or into a "
+                     ".e16 file; --force-mode takes it as mode 1); nothing written\n"},
+             refusal{"four.png", "out.e16",
+                     "korel-levels: four.png: this looks like a mode 1 sheet: every colour in it "
+                     "is one of mode 1's 4 (import it with --mode 1, or into a .c04 file; "
+                     "--force-mode takes it as mode 7); nothing written\n"},
              refusal{"text.png", "out.e16",
                      "korel-levels: text.png: not a PNG file; nothing written\n"},
          }) {
@@ -296,11 +302,16 @@ TEST_F(TileArt,
         EXPECT_EQ(i.err.substr(0, std::string(r.message).size()), r.message) << i.err;
         EXPECT_EQ(read_bytes(at(r.output)), old);
     }
+    // Taken anyway when asked: mode 1's colours are all mode 7's too.
+    const tool_run forced = tool({"import-tiles", "four.png", "--force-mode", "-o", "four.e16"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.err, "korel-levels: wrote four.e16: 64 slots drawn\n");
 }
 
-// Export, erase every tile but two, change those, import with --base: only those two slots
-// differ from the base file. Without --base the erased slots become empty.
-TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_base_file) {
+// Export, erase every tile but two, change those, import over the tile file: only those two
+// slots differ, and the import names them. --base picks another file to keep the slots from;
+// without any base the transparent slots are refused, or made empty when asked.
+TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_file_replaced_or_the_base) {
     ASSERT_EQ(tool({"export-tiles", "Korel.c04", "-o", "sheet.png"}).status, 0);
     ASSERT_TRUE(
         convert("sheet.png -crop 16x16+16+0 +repage -fill '#00AAAA' -draw 'point 0,0' "
@@ -308,23 +319,57 @@ TEST_F(TileArt, slots_left_transparent_keep_the_bytes_of_the_base_file) {
     ASSERT_TRUE(
         convert("-size 256x64 xc:none a.png -geometry +16+0 -composite a.png -geometry "
                 "+48+32 -composite PNG32:two.png"));
-    const tool_run i = tool({"import-tiles", "two.png", "--base", "Korel.c04", "-o", "new.c04"});
-    ASSERT_EQ(i.status, 0) << i.err;
     const bytes base = read_bytes(at("Korel.c04"));
-    const bytes changed = read_bytes(at("new.c04"));
-    ASSERT_EQ(changed.size(), base.size());
-    std::array<int32_t, 64> differing = {};
-    for (size_t b = 7; b < base.size(); ++b) {
-        differing[(b - 7) / 132] += changed[b] != base[b];
-    }
-    for (int32_t k = 0; k < 64; ++k) {
-        EXPECT_EQ(differing[k] != 0, k == 1 || k == 35) << "slot " << k;
-    }
+    const auto differing_slots = [&](const bytes& changed) {
+        std::vector<int32_t> slots;
+        for (int32_t k = 0; k < 64 && changed.size() == base.size(); ++k) {
+            if (!std::equal(changed.begin() + 7 + 132 * k, changed.begin() + 7 + 132 * (k + 1),
+                            base.begin() + 7 + 132 * k)) {
+                slots.push_back(k);
+            }
+        }
+        return slots;
+    };
+    const tool_run over = tool({"import-tiles", "two.png", "-o", "Korel.c04"});
+    ASSERT_EQ(over.status, 0) << over.err;
+    EXPECT_EQ(over.err, "korel-levels: wrote Korel.c04: 2 tiles changed: A, slot 35\n");
+    const bytes changed = read_bytes(at("Korel.c04"));
+    EXPECT_EQ(differing_slots(changed), (std::vector<int32_t>{1, 35}));
     // Slots 1 and 35 hold the same changed tile: tile A with its corner cyan.
     EXPECT_TRUE(std::equal(changed.begin() + 7 + 132, changed.begin() + 7 + 264,
                            changed.begin() + 7 + 132 * 35));
+    const tool_run again = tool({"import-tiles", "two.png", "-o", "Korel.c04"});
+    EXPECT_EQ(again.err, "korel-levels: wrote Korel.c04: no tile changed\n");
 
-    ASSERT_EQ(tool({"import-tiles", "two.png", "-o", "alone.c04"}).status, 0);
+    // --base over a file of other tiles: the slots come from the base, the report from the file
+    // replaced.
+    levels_test::write_bytes(at("base.c04"), base);
+    const tool_run based =
+        tool({"import-tiles", "two.png", "--base", "base.c04", "--quiet", "-o", "Korel.c04"});
+    ASSERT_EQ(based.status, 0) << based.err;
+    EXPECT_EQ(based.err, "");
+    EXPECT_EQ(read_bytes(at("Korel.c04")), changed);
+
+    const tool_run refused = tool({"import-tiles", "two.png", "-o", "alone.c04"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("korel-levels: two.png: 62 slots are wholly transparent (slot 0, "
+                                "B, C, D, ",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find(", slot 34, slot 36, "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(", slot 63) and there is no tile file to keep them "
+                               "from (alone.c04 is no tile file yet and no --base is given); "
+                               "nothing "
+                               "written (give --base SPRITES, or --empty-slots to make them "
+                               "empty)\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(at("alone.c04")));
+
+    const tool_run emptied = tool({"import-tiles", "two.png", "--empty-slots", "-o", "alone.c04"});
+    ASSERT_EQ(emptied.status, 0) << emptied.err;
+    EXPECT_EQ(emptied.err, "korel-levels: wrote alone.c04: 2 slots drawn, 62 empty\n");
     const bytes alone = read_bytes(at("alone.c04"));
     EXPECT_TRUE(
         std::all_of(alone.begin() + 7, alone.begin() + 7 + 132, [](uint8_t b) { return b == 0; }));
