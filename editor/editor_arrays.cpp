@@ -15,10 +15,17 @@ void forget_editor_arrays() {
     __ARRAY_SINGLE_DEFSPR = nullptr;
 }
 
+// Installed once, as the program loads, before any thread runs: every program that places the
+// arrays (the editor, korel-levels, the tests, the fuzz target) links this file, and a reset of
+// memory on any thread then finds the hook in place without anyone writing it meanwhile.
+const bool hooks_installed = [] {
+    memory_install_hooks({forget_editor_arrays});
+    return true;
+}();
+
 }  // namespace
 
 void place_editor_arrays() {
-    memory_install_hooks({forget_editor_arrays});
     if (__ARRAY_SINGLE_SPRITES == nullptr) {
         const array_bounds bounds[] = {{0, 32}, {0, 63}};
         __ARRAY_SINGLE_SPRITES = array_place_cmem(2, bounds, 4);

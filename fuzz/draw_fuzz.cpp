@@ -31,10 +31,7 @@ size_t written_length = 0;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    runtime_init();
-    return 0;
-}
+FUZZ_RUNTIME_STARTED_ONCE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

@@ -58,6 +58,15 @@ inline std::string fuzz_scratch_directory(const char* stem) {
     std::abort();
 }
 
+// The fuzzer's preparation for a target that needs only a fresh runtime, once per process
+// (libFuzzer, and the replay program, call it before the first input). Written where the entry
+// would stand, at file scope.
+#define FUZZ_RUNTIME_STARTED_ONCE()                      \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+        runtime_init();                                  \
+        return 0;                                        \
+    }
+
 // Each target calls this first on every input: the error of the last input is forgotten.
 inline void fuzz_clear_error() {
     frame.new_error = 0;

@@ -155,10 +155,7 @@ void check_float_range(const target& t, const std::string& field, bool accepted)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    runtime_init();
-    return 0;
-}
+FUZZ_RUNTIME_STARTED_ONCE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

@@ -76,10 +76,7 @@ void round_trip(FuzzedDataProvider& in, img_struct* page) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    runtime_init();
-    return 0;
-}
+FUZZ_RUNTIME_STARTED_ONCE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

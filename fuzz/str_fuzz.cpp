@@ -198,10 +198,7 @@ void compare(const std::string& text, const std::string& expected) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    runtime_init();
-    return 0;
-}
+FUZZ_RUNTIME_STARTED_ONCE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

@@ -1,8 +1,8 @@
 // The level-map reader of korel-levels on any bytes: a map's XML (or its JSON, when it starts
-// with '{'), and after a zero byte the tileset it names, XML or JSON (a small tileset of three
-// keys when there is none). A map that reads
-// without a problem holds only values a key names, empty cells hold 0, and the property lines
-// give positions inside the level array.
+// with '{' or '[' after a UTF-8 byte-order mark or none), and after a zero byte the tileset it
+// names, XML or JSON (a small tileset of three keys when there is none). A map that reads without a
+// problem holds only values a key names, empty cells hold 0, and the property lines give positions
+// inside the level array.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     levels::tileset_tiles tiles;
     const std::string tileset_problem = levels::read_tileset(tileset_text, tiles);
     levels::level_map map;
-    const levels::map_format format = !map_text.empty() && map_text[0] == '{'
-                                          ? levels::map_format::json
-                                          : levels::map_format::xml;
+    // The format as the import tells it from the text; JSON in UTF-16 is refused there.
+    levels::map_format format = levels::map_format::xml;
+    if (!levels::text_format(map_text, levels::map_format::xml, format).empty()) {
+        return 0;
+    }
     const std::vector<std::string> problems = levels::read_level_map(
         map_text, format, 1,
         [&](const std::string&, const levels::tileset_tiles*& found) {

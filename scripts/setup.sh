@@ -16,6 +16,7 @@ KOREL_TEST_PACKAGES=(
     clang libclang-rt-14-dev clang-format-15
     tiled
     imagemagick gimp groff-base man-db
+    strace
 )
 
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

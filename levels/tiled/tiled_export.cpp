@@ -1,35 +1,27 @@
-// export-tiled: the level file and a tile sheet as a Tiled project: the tiles drawn by the
-// editor's own level routine into one PNG with a tileset over it, one map per level, and the
-// values the maps do not show kept in properties where import-tiled finds them again.
-#include <algorithm>
-#include <cerrno>
+// export-tiled: the level file and a tile sheet as a Tiled project. The command in its steps:
+// the arguments, the levels read and their undrawable cells found, the project's files made
+// (tiled_project_files.cpp), the target checked (tiled_export_target.cpp), then the project
+// written in one swap (tiled_project_writer.cpp).
+#include "levels/tiled/tiled_export.h"
+
 #include <cstdio>
-#include <cstring>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
-#include <pugixml.hpp>
-#include <sys/stat.h>
-
-#include "editor/editor.h"
 #include "levels/commands.h"
 #include "levels/page_render.h"
-#include "levels/png_file.h"
-#include "levels/tiled/tiled_files.h"
-#include "runtime/memory/memory.h"
 
 namespace levels {
 
 const char* const export_tiled_help =
     "Usage: korel-levels export-tiled LEVELS SPRITES [--mode 1|7] [--keep-undrawable]\n"
-    "                                 [--force] -o DIR\n"
+    "                                 [--force [--replace-edited-maps]]\n"
+    "                                 [--allow-other-files] -o DIR\n"
     "Write the levels and tiles as a Tiled project into the directory DIR (made when it\n"
     "is missing): korel-tiles.png with the tiles A..P and each other value the levels\n"
     "use, as the editor draws them in the mode of SPRITES, the tileset korel-tiles.tsx\n"
-    "over it (each tile named by its key, A..P or 17..63, and carrying it as the\n"
-    "property \"key\"), level-01.tmx ... level-60.tmx with one tile layer of 16 x 12\n"
-    "cells each, korel.tiled-project, which opens the folder, and korel.tiled-session,\n"
-    "which opens the maps zoomed in.\n"
+    "over it (each tile named by its key and, for A..P, the sample set's name, and\n"
+    "carrying its key, A..P or 17..63, as the property \"key\"), level-01.tmx ...\n"
+    "level-60.tmx with one tile layer of 16 x 12 cells each, korel.tiled-project, which\n"
+    "opens the folder, and korel.tiled-session, which opens each map at 100 %.\n"
     "The values the maps do not show (level 0, column 0 and row 0) are kept in the\n"
     "properties \"level 0\" of the tileset and \"hidden\" of each map.\n"
     "'korel-levels import-tiled DIR -o LEVELS' reads the maps back.\n"
@@ -40,261 +32,48 @@ const char* const export_tiled_help =
     "  --keep-undrawable  leave cells the editor cannot draw empty and keep their values\n"
     "                     in the map property \"undrawable\" (default: refuse them)\n"
     "  --force            replace the project's files when DIR already holds them\n"
+    "  --replace-edited-maps\n"
+    "                     with --force, replace maps that hold work saved in Tiled and\n"
+    "                     not yet imported (cells that differ from LEVELS), keeping\n"
+    "                     them in DIR.replaced-maps (.1, .2, ...) beside DIR\n"
+    "  --allow-other-files\n"
+    "                     write into a folder that holds other files and no project\n"
     "  -o, --output DIR   the directory to write\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
-    "The files are written into a new folder beside DIR and moved into place at the\n"
-    "end, each replacing what held its name (a link there is replaced, not followed);\n"
-    "when anything fails, DIR is left as it was.\n"
+    "A map that Tiled saved since the export and whose cells differ from LEVELS is\n"
+    "work not yet imported: the export names each such map with its count of\n"
+    "differing cells and writes nothing (import it first, or give\n"
+    "--replace-edited-maps).\n"
+    "\n"
+    "The files are written into a new folder beside DIR, which then takes DIR's place\n"
+    "in one step with DIR's other files in it, so that an export stopped at any moment\n"
+    "leaves the old project or the new one; a link under a project file's name is\n"
+    "replaced, not followed; when anything fails, DIR is left as it was.\n"
     "\n"
     "Exit status: 0 on success, 1 when the files cannot be exported or written (DIR is\n"
     "left as it was then), 2 for a usage error.\n";
 
 namespace {
 
-// Tiled's project file for a project of this one folder.
-constexpr const char* project_text =
-    "{\n"
-    "    \"automappingRulesFile\": \"\",\n"
-    "    \"commands\": [\n"
-    "    ],\n"
-    "    \"extensionsPath\": \"extensions\",\n"
-    "    \"folders\": [\n"
-    "        \".\"\n"
-    "    ],\n"
-    "    \"objectTypesFile\": \"\",\n"
-    "    \"propertyTypes\": [\n"
-    "    ]\n"
-    "}\n";
-
-// The zoom the project's maps open at in Tiled: the 256 x 192 pixels of a level fill most of its
-// window. The tileset view shows its tiles at twice their size.
-constexpr int32_t map_zoom = 3;
-constexpr int32_t tileset_zoom = 2;
-
-const uint8_t* sprite_slot(int32_t k) {
-    return reinterpret_cast<const uint8_t*>(__ARRAY_SINGLE_SPRITES->data_start) + slot_bytes * k;
-}
-
-// What the editor does with a cell value: draws it, or stops with an error.
-bool editor_draws(int32_t value, int32_t mode) {
-    return value == 0 || (is_drawable(value) && slot_fits_mode(sprite_slot(value), mode));
-}
-
-// The tile sheet: the tiles for `values` side by side in one row, laid out as cells of a scratch
-// level that the editor's level routine draws. A slot that does not fit the mode stays a black
-// box. (The tiles are drawn here with the editor's own routine, so that a sheet of the tile art
-// written elsewhere can share this drawing.)
-picture draw_tile_sheet(int32_t mode, const std::vector<int32_t>& values,
-                        std::vector<bool>& drawable) {
-    auto* cells = reinterpret_cast<uint8_t*>(__ARRAY_INTEGER_LEVELS->data_start);
-    constexpr int32_t scratch_level = 1;
-    drawable.assign(values.size(), false);
-    for (int32_t column = 1; column <= grid_columns; ++column) {
-        for (int32_t row = 1; row <= grid_rows; ++row) {
-            const size_t id = static_cast<size_t>((row - 1) * grid_columns + column - 1);
-            const int32_t value = id < values.size() ? values[id] : 0;
-            const bool draws = editor_draws(value, mode);
-            if (id < values.size()) {
-                drawable[id] = draws;
-            }
-            const int16_t stored = static_cast<int16_t>(draws ? value : 0);
-            std::memcpy(cells + 2 * value_index(scratch_level, column, row), &stored,
-                        sizeof stored);
-        }
-    }
-    const std::vector<uint32_t> grid = level_page_draw(scratch_level);
-    picture sheet;
-    sheet.width = static_cast<int32_t>(values.size()) * cell_pixels;
-    sheet.height = cell_pixels;
-    sheet.pixels.resize(static_cast<size_t>(sheet.width) * sheet.height);
-    for (size_t id = 0; id < values.size(); ++id) {
-        const size_t from_x = id % grid_columns * cell_pixels,
-                     from_y = id / grid_columns * cell_pixels;
-        for (size_t y = 0; y < static_cast<size_t>(cell_pixels); ++y) {
-            std::copy_n(
-                grid.begin() + static_cast<std::ptrdiff_t>((from_y + y) * grid_width + from_x),
-                cell_pixels,
-                sheet.pixels.begin() +
-                    static_cast<std::ptrdiff_t>(y * sheet.width + id * cell_pixels));
-        }
-    }
-    return sheet;
-}
-
-void add_property(pugi::xml_node& properties, const char* name, const std::string& text,
-                  const char* type = nullptr) {
-    pugi::xml_node p = properties.append_child("property");
-    p.append_attribute("name") = name;
-    if (type != nullptr) {
-        p.append_attribute("type") = type;
-    }
-    // Tiled keeps a text of one line in the attribute and a longer one as the content.
-    if (text.find('\n') == std::string::npos) {
-        p.append_attribute("value") = text.c_str();
-    } else {
-        p.text() = text.c_str();
-    }
-}
-
-pugi::xml_document new_document() {
-    pugi::xml_document doc;
-    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    return doc;
-}
-
-std::string document_text(const pugi::xml_document& doc) {
-    std::ostringstream out;
-    doc.save(out, " ", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
-}
-
-std::string tileset_text(int32_t mode, const level_array& values,
-                         const std::vector<int32_t>& tile_values,
-                         const std::vector<bool>& drawable) {
-    const int32_t count = static_cast<int32_t>(tile_values.size());
-    pugi::xml_document doc = new_document();
-    pugi::xml_node ts = doc.append_child("tileset");
-    ts.append_attribute("version") = "1.8";
-    ts.append_attribute("name") = "KOREL tiles";
-    ts.append_attribute("tilewidth") = cell_pixels;
-    ts.append_attribute("tileheight") = cell_pixels;
-    ts.append_attribute("tilecount") = count;
-    ts.append_attribute("columns") = count;
-    pugi::xml_node properties = ts.append_child("properties");
-    std::vector<position_value> level_0;
-    for (int32_t row = 0; row < row_count; ++row) {
-        for (int32_t column = 0; column < column_count; ++column) {
-            if (const int16_t v = values[value_index(0, column, row)]; v != 0) {
-                level_0.push_back({column, row, v});
-            }
-        }
-    }
-    if (!level_0.empty()) {
-        add_property(properties, level_0_property, position_lines(level_0));
-    }
-    add_property(properties, "mode", std::to_string(mode), "int");
-    pugi::xml_node image = ts.append_child("image");
-    image.append_attribute("source") = tiled_tileset_image_name;
-    image.append_attribute("width") = count * cell_pixels;
-    image.append_attribute("height") = cell_pixels;
-    for (int32_t id = 0; id < count; ++id) {
-        const std::string key = key_of_value(tile_values[static_cast<size_t>(id)]);
-        pugi::xml_node tile = ts.append_child("tile");
-        tile.append_attribute("id") = id;
-        // Tiled shows a tile's type as its name.
-        tile.append_attribute("type") = key.c_str();
-        pugi::xml_node tile_properties = tile.append_child("properties");
-        if (!drawable[static_cast<size_t>(id)]) {
-            add_property(tile_properties, drawable_property, "false", "bool");
-        }
-        add_property(tile_properties, key_property, key);
-    }
-    return document_text(doc);
-}
-
-// Tiled's session of the project: every map opens zoomed so that the grid shows large, and the
-// tileset view wraps its one row of tiles and shows them twice their size.
-std::string session_text() {
-    nlohmann::json states = nlohmann::json::object();
-    for (int32_t level = 1; level <= 60; ++level) {
-        states[tiled_map_name(level)] = {
-            {"scale", map_zoom}, {"selectedLayer", 0}, {"viewCenter", {{"x", 128}, {"y", 96}}}};
-    }
-    states[tiled_tileset_name] = {
-        {"dynamicWrapping", true}, {"scaleInDock", tileset_zoom}, {"scaleInEditor", tileset_zoom}};
-    const nlohmann::json session = {{"activeFile", ""},
-                                    {"expandedProjectPaths", nlohmann::json::array({"."})},
-                                    {"fileStates", states},
-                                    {"openFiles", nlohmann::json::array()},
-                                    {"project", tiled_project_name},
-                                    {"recentFiles", nlohmann::json::array()}};
-    return session.dump(4) + "\n";
-}
-
-std::string map_text(int32_t level, const level_array& values, const std::vector<bool>& kept,
-                     const std::array<int32_t, 64>& gid_of) {
-    pugi::xml_document doc = new_document();
-    pugi::xml_node map = doc.append_child("map");
-    map.append_attribute("version") = "1.8";
-    map.append_attribute("orientation") = "orthogonal";
-    map.append_attribute("renderorder") = "right-down";
-    map.append_attribute("width") = grid_columns;
-    map.append_attribute("height") = grid_rows;
-    map.append_attribute("tilewidth") = cell_pixels;
-    map.append_attribute("tileheight") = cell_pixels;
-    map.append_attribute("infinite") = 0;
-    map.append_attribute("backgroundcolor") = "#000000";  // the editor's empty cell
-    map.append_attribute("nextlayerid") = 2;
-    map.append_attribute("nextobjectid") = 1;
-
-    std::vector<position_value> hidden, undrawable;
-    for (int32_t row = 0; row < row_count; ++row) {
-        for (int32_t column = 0; column < column_count; ++column) {
-            const int16_t v = values[value_index(level, column, row)];
-            if (!is_shown(level, column, row) && v != 0) {
-                hidden.push_back({column, row, v});
-            } else if (is_shown(level, column, row) &&
-                       kept[static_cast<size_t>((row - 1) * grid_columns + column - 1)]) {
-                undrawable.push_back({column, row, v});
-            }
-        }
-    }
-    if (!hidden.empty() || !undrawable.empty()) {
-        pugi::xml_node properties = map.append_child("properties");
-        if (!hidden.empty()) {
-            add_property(properties, hidden_property, position_lines(hidden));
-        }
-        if (!undrawable.empty()) {
-            add_property(properties, undrawable_property, position_lines(undrawable));
-        }
-    }
-    pugi::xml_node tileset = map.append_child("tileset");
-    tileset.append_attribute("firstgid") = 1;
-    tileset.append_attribute("source") = tiled_tileset_name;
-
-    pugi::xml_node layer = map.append_child("layer");
-    layer.append_attribute("id") = 1;
-    layer.append_attribute("name") = ("Level " + std::to_string(level)).c_str();
-    layer.append_attribute("width") = grid_columns;
-    layer.append_attribute("height") = grid_rows;
-    pugi::xml_node data = layer.append_child("data");
-    data.append_attribute("encoding") = "csv";
-    // Tiled's own CSV layout: one line per row, a comma after every cell but the last.
-    std::string csv = "\n";
-    for (int32_t row = 1; row <= grid_rows; ++row) {
-        for (int32_t column = 1; column <= grid_columns; ++column) {
-            const bool empty = kept[static_cast<size_t>((row - 1) * grid_columns + column - 1)];
-            csv += std::to_string(
-                empty ? 0 : gid_of[static_cast<size_t>(values[value_index(level, column, row)])]);
-            if (row < grid_rows || column < grid_columns) {
-                csv += ',';
-            }
-        }
-        csv += '\n';
-    }
-    data.text() = csv.c_str();
-    return document_text(doc);
-}
-
-}  // namespace
-
-int command_export_tiled(const arguments& args) {
+int read_request(const arguments& args, export_request& request) {
     parsed_arguments parsed;
     if (!parse_arguments("export-tiled", args,
                          {{"--mode", nullptr, true},
                           {"--output", "-o", true},
                           {"--keep-undrawable", nullptr, false},
-                          {"--force", nullptr, false}},
+                          {"--force", nullptr, false},
+                          {"--replace-edited-maps", nullptr, false},
+                          {"--allow-other-files", nullptr, false}},
                          parsed)) {
         return exit_usage;
     }
-    const std::vector<std::string>& files = parsed.operands;
-    const std::string output = parsed.value("--output").value_or("");
-    const bool keep = parsed.has("--keep-undrawable"), force = parsed.has("--force");
+    request.output = parsed.value("--output").value_or("");
+    request.keep_undrawable = parsed.has("--keep-undrawable");
+    request.force = parsed.has("--force");
+    request.replace_edited = parsed.has("--replace-edited-maps");
+    request.allow_other_files = parsed.has("--allow-other-files");
     std::optional<int32_t> mode;
     if (const std::optional<std::string> m = parsed.value("--mode")) {
         int32_t n = 0;
@@ -303,149 +82,113 @@ int command_export_tiled(const arguments& args) {
         }
         mode = n;
     }
-    if (files.size() != 2) {
+    if (parsed.operands.size() != 2) {
         return usage_error("export-tiled", "give a level file and a tile file");
     }
-    if (output.empty()) {
+    request.levels_path = parsed.operands[0];
+    request.sprites_path = parsed.operands[1];
+    if (request.output.empty()) {
         return usage_error("export-tiled", "no output directory given (-o DIR)");
     }
-    if (output == "-") {
+    if (request.output == "-") {
         return usage_error("export-tiled", "the project is a directory; -o - is not possible");
     }
+    if (request.replace_edited && !request.force) {
+        return usage_error("export-tiled", "--replace-edited-maps goes with --force");
+    }
     if (!mode) {
-        mode = mode_of_sprite_name(files[1]);
+        mode = mode_of_sprite_name(request.sprites_path);
         if (!mode) {
-            return usage_error("export-tiled", "cannot tell the mode from '" + files[1] +
+            return usage_error("export-tiled", "cannot tell the mode from '" +
+                                                   request.sprites_path +
                                                    "' (not .c04 or .e16): give --mode 1 or 7");
         }
     }
+    request.mode = *mode;
+    return exit_good;
+}
 
-    // Only whole level files, so that import-tiled gives back the same file.
-    const std::string& levels_path = files[0];
-    const image_file image = read_image_file(levels_path);
+// Only whole level files, so that import-tiled gives back the same file; the page that draws
+// the tiles opened with them.
+bool read_levels(const export_request& request, level_array& values) {
+    const std::string& path = request.levels_path;
+    const image_file image = read_image_file(path);
     if (!image.open_error.empty()) {
-        report(cannot_open(levels_path, image.open_error));
-        return exit_problem;
+        report(cannot_open(path, image.open_error));
+        return false;
     }
     if (!image.has_header || image.length != level_data_bytes ||
         image.data_present != level_data_bytes || image.block.size() != level_data_bytes) {
-        report(levels_path +
+        report(path +
                ": not a whole level file (a memory-image header and 26962 data bytes); "
                "'korel-levels check " +
-               levels_path + "' tells more");
-        return exit_problem;
+               path + "' tells more");
+        return false;
     }
     if (image.segment != 0x1260 || image.offset != 0) {
         char place[16] = {};
         std::snprintf(place, sizeof place, "%04X:%04X", image.segment, image.offset);
-        report("note: the header of " + levels_path + " names " + place +
+        report("note: the header of " + path + " names " + place +
                "; 'import-tiled' writes the editor's header (1260:0000)");
     }
-    if (const std::string problem = level_page_open(*mode, levels_path, files[1]);
+    if (const std::string problem = level_page_open(request.mode, path, request.sprites_path);
         !problem.empty()) {
         report(problem);
-        return exit_problem;
+        return false;
     }
-    const level_array values = levels_from_data(image.block.data());
+    values = levels_from_data(image.block.data());
+    return true;
+}
 
-    // The cells the editor cannot draw: refused, or kept in a property and left empty.
-    std::vector<std::vector<bool>> kept(61, std::vector<bool>(grid_cells, false));
+// The cells the editor cannot draw (by level): refused, or kept in a property and left empty.
+bool find_undrawable(const export_request& request, const level_array& values,
+                     std::vector<std::vector<bool>>& kept) {
+    kept.assign(61, std::vector<bool>(grid_cells, false));
     bool refused = false;
     for (int32_t level = 1; level <= 60; ++level) {
         for (const std::string& problem : level_page_problems(level, level, tiled_cell_place)) {
-            if (!keep) {
-                report(levels_path + ": " + problem);
+            if (!request.keep_undrawable) {
+                report(request.levels_path + ": " + problem);
                 refused = true;
             }
         }
         for (int32_t i = 0; i < grid_cells; ++i) {
             const int32_t column = i % grid_columns + 1, row = i / grid_columns + 1;
             kept[static_cast<size_t>(level)][static_cast<size_t>(i)] =
-                !editor_draws(values[value_index(level, column, row)], *mode);
+                !editor_draws(values[value_index(level, column, row)], request.mode);
         }
     }
     if (refused) {
         report(
             "nothing written: the editor cannot draw these cells (give --keep-undrawable to "
             "keep their values in a map property)");
-        return exit_problem;
     }
+    return !refused;
+}
 
-    // The tiles: A..P, then each other value the maps show, in rising order.
-    std::vector<int32_t> tile_values;
-    std::array<int32_t, 64> gid_of = {};
-    std::array<bool, 64> used = {};
-    for (int32_t level = 1; level <= 60; ++level) {
-        for (int32_t i = 0; i < grid_cells; ++i) {
-            const int16_t v =
-                values[value_index(level, i % grid_columns + 1, i / grid_columns + 1)];
-            if (v > key_tiles && editor_draws(v, *mode)) {
-                used[static_cast<size_t>(v)] = true;
-            }
-        }
-    }
-    for (int32_t v = 1; v < 64; ++v) {
-        if (v <= key_tiles || used[static_cast<size_t>(v)]) {
-            tile_values.push_back(v);
-            gid_of[static_cast<size_t>(v)] = static_cast<int32_t>(tile_values.size());
-        }
-    }
-    std::vector<bool> drawable;
-    const picture sheet = draw_tile_sheet(*mode, tile_values, drawable);
-    std::vector<uint8_t> png;
-    if (!encode_png(sheet, 1, png)) {
-        report(cannot_write(output + "/" + tiled_tileset_image_name, "the PNG encoder failed"));
-        return exit_problem;
-    }
-    std::vector<project_file> outputs;
-    outputs.push_back({tiled_project_name, project_text});
-    outputs.push_back({tiled_session_name, session_text()});
-    outputs.push_back({tiled_tileset_name, tileset_text(*mode, values, tile_values, drawable)});
-    outputs.push_back({tiled_tileset_image_name, std::string(png.begin(), png.end())});
-    for (int32_t level = 1; level <= 60; ++level) {
-        outputs.push_back({tiled_map_name(level),
-                           map_text(level, values, kept[static_cast<size_t>(level)], gid_of)});
-    }
+}  // namespace
 
-    struct stat st = {};
-    if (::stat(output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        report(output + " is not a directory");
+int command_export_tiled(const arguments& args) {
+    export_request request;
+    if (const int status = read_request(args, request); status != exit_good) {
+        return status;
+    }
+    level_array values = {};
+    std::vector<std::vector<bool>> kept;
+    std::vector<project_file> files;
+    std::vector<edited_map> edited;
+    if (!read_levels(request, values) || !find_undrawable(request, values, kept) ||
+        !project_files(request, values, kept, files) ||
+        !check_target(request, values, files, edited) ||
+        !keep_edited_maps(request.output, edited)) {
         return exit_problem;
     }
-    if (!force) {
-        std::string first;
-        int32_t count = 0;
-        for (const project_file& f : outputs) {
-            if (::lstat((output + "/" + f.name).c_str(), &st) == 0 && count++ == 0) {
-                first = f.name;
-            }
-        }
-        if (count > 0) {
-            report(output + " already holds " + first +
-                   (count > 1 ? " and " + std::to_string(count - 1) + " more of the project's files"
-                              : "") +
-                   "; nothing written (give --force to replace them)");
-            return exit_problem;
-        }
-    }
-    if (const std::string failure = write_project(output, outputs); !failure.empty()) {
+    if (const std::string failure = write_project(request.output, files); !failure.empty()) {
         report(failure);
-        report("nothing written: " + output + " is as it was");
+        report("nothing written: " + request.output + " is as it was");
         return exit_problem;
     }
-    // Maps saved under another format stay; import-tiled would refuse two maps for a level.
-    for (int32_t level = 1; level <= 60; ++level) {
-        const std::string base = output + "/" + tiled_map_name(level);
-        for (const char* other : {".tmj", ".json"}) {
-            const std::string path = base.substr(0, base.size() - 4) + other;
-            if (::lstat(path.c_str(), &st) == 0) {
-                report("note: " + path +
-                       " is still there; import-tiled refuses two maps for "
-                       "level " +
-                       std::to_string(level) + " (remove it)");
-            }
-        }
-    }
+    report_other_maps(request.output);
     return exit_good;
 }
 

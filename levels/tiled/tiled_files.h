@@ -38,6 +38,12 @@ std::string write_project(const std::string& directory, const std::vector<projec
 enum class map_format { xml, json };
 // The format a file name's extension names (case ignored); nothing for other names.
 std::optional<map_format> map_format_of(const std::string& name);
+// The format a map's or tileset's text is in, whatever its name says (Tiled writes the format of
+// the file type chosen in its dialog under the name typed): JSON when it starts with "{" or "[",
+// XML with "<", after a UTF-8 byte-order mark, which both of Tiled's readers take; else the
+// `named` format. Returns an empty string or the problem (JSON in UTF-16, which Tiled's reader
+// refuses).
+std::string text_format(const std::string& text, map_format named, map_format& format);
 // The level a map's file name gives: "level-NN" with NN 01..60 and a map extension; 0 for any
 // other name.
 int32_t level_of_map_name(const std::string& name);
@@ -70,6 +76,9 @@ inline constexpr const char* undrawable_property = "undrawable";
 inline constexpr const char* level_0_property = "level 0";
 inline constexpr const char* key_property = "key";
 inline constexpr const char* drawable_property = "drawable";
+// On a map: the fingerprint of its level's values as the export wrote them, so that a later
+// export tells a map worked on in Tiled from one that is as it was written.
+inline constexpr const char* exported_property = "exported";
 
 // One "column X row Y: V" line.
 struct position_value {
@@ -92,6 +101,7 @@ struct level_map {
     std::array<bool, grid_cells> cell_empty = {};
     std::string hidden;
     std::string undrawable;
+    std::string exported;
 };
 
 // A tileset as the levels see it: the value and drawability of each tile id that has a key, and
@@ -120,6 +130,56 @@ inline constexpr size_t tileset_reference_limit = 16;
 // KOREL tiles.
 std::vector<std::string> read_level_map(const std::string& map_text, map_format format,
                                         int32_t level, const tileset_loader& load, level_map& map);
+
+// The project's tilesets, each read once however many maps name it, and only from inside the
+// project's folder (after links): a map cannot point a reader at files elsewhere.
+class project_tilesets {
+   public:
+    explicit project_tilesets(std::string directory);
+    std::string load(const std::string& source, const tileset_tiles*& tiles);
+    // The loader for maps: a map keeps its tileset by a path from where it was saved, so a
+    // tileset it cannot reach here says what the designer can do.
+    tileset_loader loader() {
+        return [this](const std::string& source, const tileset_tiles*& tiles) {
+            std::string problem = load(source, tiles);
+            if (problem.rfind("cannot open: ", 0) == 0 || problem.rfind("lies outside", 0) == 0) {
+                problem += std::string("; save the map from the project's folder, or copy ") +
+                           tiled_tileset_name + " beside it";
+            }
+            return problem;
+        };
+    }
+
+   private:
+    struct entry {
+        std::string problem;
+        tileset_tiles tiles;
+    };
+    std::string directory_;
+    std::string real_directory_;
+    std::map<std::string, entry> read_;
+};
+
+// The maps in a project's folder: for each level the names that claim it (sorted), and every
+// other map by name.
+struct project_maps {
+    std::array<std::vector<std::string>, 61> of_level;
+    std::vector<std::string> strays;
+    bool any = false;
+};
+// Lists the maps of `directory`; returns an empty string or the system's reason.
+std::string list_maps(const std::string& directory, project_maps& maps);
+
+// Reads the map at `path` as level `level` into `values` as import-tiled takes it: the grid's
+// cells, the values of column 0 and row 0 it keeps, and the undrawable cells it left empty.
+// Returns the problems (empty when read), each without the path; `exported` gets the map's
+// fingerprint from its export ("" when it has none).
+std::vector<std::string> read_map_level(const std::string& path, int32_t level,
+                                        const tileset_loader& load, level_array& values,
+                                        std::string& exported);
+
+// The fingerprint of level `level`'s values, as a map's "exported" property keeps it.
+std::string level_fingerprint(const level_array& values, int32_t level);
 
 // Whether a JSON text is one of Tiled's maps (its "type" is "map").
 bool is_json_map(const std::string& text);

@@ -56,7 +56,8 @@ std::string parse(const std::string& text, json& doc) {
                (reason == std::string::npos ? what : what.substr(reason + 2)) + ")";
     }
     if (!doc.is_object()) {
-        return "not a Tiled JSON file (no object at the top)";
+        return "is JSON with " + std::string(doc.is_array() ? "an array" : doc.type_name()) +
+               " at the top; Tiled's maps and tilesets are one JSON object";
     }
     return "";
 }
@@ -242,6 +243,7 @@ std::string read_json_map(const std::string& text, map_parts& parts) {
     }
     parts.hidden = property_text(doc, hidden_property).value_or("");
     parts.undrawable = property_text(doc, undrawable_property).value_or("");
+    parts.exported = property_text(doc, exported_property).value_or("");
     return "";
 }
 

@@ -52,7 +52,7 @@ struct map_parts {
     std::vector<tileset_reference> tilesets;
     // More references than the limit: the rest are not read.
     size_t tileset_count = 0;
-    std::string hidden, undrawable;
+    std::string hidden, undrawable, exported;
 };
 
 // Fills `parts` from a map's text; returns an empty string or why the text is no map.

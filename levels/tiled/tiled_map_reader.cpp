@@ -36,6 +36,28 @@ std::optional<map_format> map_format_of(const std::string& name) {
     return std::nullopt;
 }
 
+std::string text_format(const std::string& text, map_format named, map_format& format) {
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
+                       (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+    if (utf16 && text[0] != '\0' && text[1] != '\0') {
+        at = 2;  // the byte-order mark
+    }
+    // The first character that is not white space (the zero bytes of UTF-16 skipped).
+    while (at < text.size() &&
+           (text[at] == '\0' || std::isspace(static_cast<unsigned char>(text[at])))) {
+        ++at;
+    }
+    const char first = at < text.size() ? text[at] : '\0';
+    format = first == '{' || first == '[' ? map_format::json
+             : first == '<'               ? map_format::xml
+                                          : named;
+    if (utf16 && format == map_format::json) {
+        return "is JSON in UTF-16; Tiled reads JSON only in UTF-8 (save it again from Tiled)";
+    }
+    return "";
+}
+
 int32_t level_of_map_name(const std::string& name) {
     const size_t dot = name.rfind('.');
     if (!map_format_of(name) || dot != 8 || name.compare(0, 6, "level-") != 0 ||
@@ -230,9 +252,12 @@ std::string add_keyed_tile(tileset_tiles& tiles, uint32_t id, const std::string&
 }
 
 std::string read_tileset(const std::string& text, tileset_tiles& tiles) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && text[first] == '{' ? read_json_tileset(text, tiles)
-                                                            : read_xml_tileset(text, tiles);
+    map_format format = map_format::xml;
+    if (std::string problem = text_format(text, map_format::xml, format); !problem.empty()) {
+        return problem;
+    }
+    return format == map_format::json ? read_json_tileset(text, tiles)
+                                      : read_xml_tileset(text, tiles);
 }
 
 std::vector<std::string> read_level_map(const std::string& map_text, map_format format,
@@ -304,6 +329,7 @@ std::vector<std::string> read_level_map(const std::string& map_text, map_format 
     }
     map.hidden = parts.hidden;
     map.undrawable = parts.undrawable;
+    map.exported = parts.exported;
     return problems;
 }
 

@@ -153,6 +153,7 @@ std::string read_xml_map(const std::string& text, map_parts& parts) {
     }
     parts.hidden = property_text(root, hidden_property).value_or("");
     parts.undrawable = property_text(root, undrawable_property).value_or("");
+    parts.exported = property_text(root, exported_property).value_or("");
     return "";
 }
 

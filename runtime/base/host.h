@@ -63,11 +63,14 @@ class runtime_host {
     virtual std::optional<host_lock_states> lock_states();
     // The keys held at start-up; none without a window system.
     virtual host_held_keys held_keys();
-    // The window's place as last read; zeros without a window.
+    // The window's place as last read; zeros without a window. A test seam: nothing in the
+    // product asks for it; the window tests read it through a program of their own, to see that
+    // the window backend keeps it current without a round trip per query.
     virtual host_window_values window_values();
-    // Whether the main loop converts the page on its beat. A host that shows only the frames a
-    // program publishes as it starts to wait for a key says no: the beat then neither converts
-    // the page nor counts a frame.
+    // Whether the main loop converts the page on its beat. A test seam: every host of the product
+    // says yes (a new host need not override it); the stub host says no while a test holds the
+    // beat, so that only the frames a program publishes as it starts to wait for a key are made:
+    // the beat then neither converts the page nor counts a frame.
     virtual bool takes_beat_frames();
 };
 

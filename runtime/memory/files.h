@@ -65,9 +65,7 @@ std::string file_name_of(const std::string& path);
 // one pattern of our temporaries; returns its descriptor (or -1 with errno set) and its path in
 // `name`.
 int create_temporary(const std::string& directory, mode_t mode, std::string& name);
-// Removes the temporaries in `directory` that an earlier save left: those of this user whose
-// writer process has gone or that have not changed for a minute. Any other file stays.
-void remove_abandoned_temporaries(const std::string& directory);
+// remove_abandoned_temporaries (memory.h) is the one removal of what killed writers left.
 
 // Remembers that the file at `path` failed to load in this run, or forgets it after a load that
 // worked.

@@ -1,6 +1,6 @@
 // The new files a save writes beside its target before they take a name of their own: one name
 // pattern, ".korel-save-PID-XXXXXXXXXXXX" (the writer's process id and twelve hex digits), and the
-// removal of those that a save killed half-way left behind.
+// removal of those that a save or an export killed half-way left behind.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +57,31 @@ bool process_runs(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// An export's folder of new files (or, after it swapped them in, of the old ones): every file in
+// it goes, then the folder. A folder inside it is something the export was moving out of the
+// project when it was killed; it and the export's folder stay for the user to find.
+void remove_abandoned_folder(int dir_fd, const char* name) {
+    const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat st = {};
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+            ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+    ::unlinkat(dir_fd, name, AT_REMOVEDIR);
+}
+
 }  // namespace
 
 std::string directory_of(const std::string& path) {
@@ -105,14 +130,19 @@ void remove_abandoned_temporaries(const std::string& directory) {
         if (writer == 0) {
             continue;
         }
-        // Only a plain file of this user: never a link, a directory or another user's file.
+        // Only a plain file or a folder of this user: never a link or another user's file.
         struct stat st = {};
         if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_uid != ::geteuid()) {
             continue;
         }
         const bool writer_gone = writer != ::getpid() && !process_runs(writer);
-        if (writer_gone || now - st.st_mtime > abandoned_after_s) {
+        if (!writer_gone && now - st.st_mtime <= abandoned_after_s) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            remove_abandoned_folder(dir_fd, entry->d_name);
+        } else {
             ::unlinkat(dir_fd, entry->d_name, 0);
         }
     }

@@ -85,8 +85,9 @@ extern memory_state memory;
 // heap, no dynamic blocks. Everything placed in memory before goes with it.
 void memory_init();
 // What a reset of emulated memory asks of the layers above: a program that keeps descriptors of
-// arrays it placed there forgets them, since the reset takes the arrays with it. Installed by the
-// program as it places its arrays; nothing installed, nothing is asked.
+// arrays it placed there forgets them, since the reset takes the arrays with it. Installed once,
+// before any thread runs (the editor's arrays install theirs as the program loads); nothing
+// installed, nothing is asked.
 struct memory_hooks {
     void (*forget_placed)() = nullptr;
 };
@@ -316,6 +317,10 @@ enum class save_to { any_file, regular_file };
 // tool's outputs use it.
 int32_t save_file_bytes(const char* path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length, save_to to = save_to::any_file);
+// Removes the temporaries in `directory` that an earlier save or export left (files and folders
+// named ".korel-save-PID-" and twelve hex digits): those of this user whose writer process has
+// gone or that have not changed for a minute, a folder with the files in it. Anything else stays.
+void remove_abandoned_temporaries(const std::string& directory);
 // The file a save of `path` writes: the name every symbolic link leads to (a regular file by
 // its full path); empty when the name cannot be followed.
 std::string save_target_path(const char* path);

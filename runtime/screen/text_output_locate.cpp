@@ -72,10 +72,10 @@ void vxg_sub_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, 
             return;
         }
         if (row > s->bottom_row && row != rows) {
-            // Until the program first changes the screen, a row past the last one of the
-            // start-up screen asks for the 50-row text screen. Only the first such request
-            // counts; a row inside the screen but outside the viewport is simply refused.
-            if (!screen.width8050switch || row < rows) {
+            // Until the program first changes the screen, a row below the viewport (inside the
+            // start-up screen under VIEW PRINT, or past its last row) asks for the 50-row text
+            // screen. Only the first such request counts; later ones are refused.
+            if (!screen.width8050switch) {
                 error(illegal_function_call);
                 return;
             }

@@ -10,17 +10,20 @@
 // One string: a descriptor pointing at bytes in the one growable string area (or at constant bytes
 // for a read-only view). Descriptors are pooled and recycled, never returned to the system.
 struct vxs {
-    uint8_t* data = nullptr;
-    int32_t length = 0;
+    uint8_t* data = nullptr;  // the first byte
+    int32_t length = 0;       // bytes
+    // 1 when the bytes lie in the string area of emulated memory (listed in the cmem list).
     uint8_t cmem_resident = 0;
+    // A permanent string in emulated memory: its (length, offset) record there, and where that
+    // record sits in the default data segment.
     uint16_t* cmem_record = nullptr;
     uint16_t cmem_record_offset = 0;
-    uint32_t heap_index = 0;
-    uint8_t temporary = 0;
-    uint32_t temp_index = 0;
-    uint8_t fixed_length = 0;
-    uint8_t read_only = 0;
-    void* field_link = nullptr;
+    uint32_t heap_index = 0;     // place in the heap list (the cmem list when cmem-resident)
+    uint8_t temporary = 0;       // 1 for a temporary, freed by its consumer or the statement's end
+    uint32_t temp_index = 0;     // place in the temporary list; 0 when not listed
+    uint8_t fixed_length = 0;    // 1 for a view onto a variable's own storage of fixed size
+    uint8_t read_only = 0;       // 1 for a view of constant bytes, copied before any change
+    void* field_link = nullptr;  // a string bound by FIELD; null otherwise
 };
 
 // Descriptors are handed out from blocks of this many; a used-up block is kept and a new one made.

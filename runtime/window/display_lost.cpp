@@ -77,16 +77,23 @@ bool display_answers() {
 }
 
 // The window system's libraries read replies that a broken connection never brings (during
-// their start-up above all), and fault: when the display has gone, that is the end of a lost
-// display; any other fault stays the fault it is, raised again as the handler returns.
-void on_fault_after_loss(int signal) {
-    if (display_socket_length != 0 && !display_answers()) {
+// their start-up above all), and fault: a fault of the program's own while the display no longer
+// answers is the end of a lost display. Its own is the kernel's signal for a fault, or the same
+// signal raised inside the process, as a library that caught the fault before this handler does
+// when it puts the handler back and raises the signal anew (a display that died while the window
+// system started ended a run that way now and then). Every other
+// one (sent from another process, or any with the display there) ends the process as the signal
+// would, core and status: raised again with the default action, delivered as the handler returns.
+void on_fault(int signal, siginfo_t* info, void*) {
+    const bool own_fault = info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+    if (own_fault && display_socket_length != 0 && !display_answers()) {
         window_display_lost();
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
+    raise(signal);
 }
 
 // ":N" or ":N.S" (a local display) gives /tmp/.X11-unix/XN; any other name, nothing.
@@ -126,7 +133,8 @@ void window_watch_display_connections() {
     name_display_socket();
     for (const int signal : {SIGSEGV, SIGBUS}) {
         struct sigaction fault {};
-        fault.sa_handler = on_fault_after_loss;
+        fault.sa_sigaction = on_fault;
+        fault.sa_flags = SA_SIGINFO;
         sigemptyset(&fault.sa_mask);
         sigaction(signal, &fault, nullptr);
     }

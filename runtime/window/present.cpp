@@ -56,6 +56,12 @@ void ask_redisplay() {
 // draw and swap brings it back. Uncovered parts are redrawn whole by the window system's request.
 bool window_intact = false;
 
+// Whether some of the window can be seen. The window library draws only such a window: asked to
+// redraw one that is hidden or wholly covered it does nothing, and the idle pass, finding the
+// same frame unshown on every return, would ask again without end (a covered window spun a core
+// while it was sent keys). What is new waits until the window can be seen again.
+bool window_seen = true;
+
 // Where the last whole draw put the frame: a band is drawn only into the same placement (a change
 // between full-screen settings can move or scale the frame without a reshape).
 struct drawn_placement {
@@ -619,7 +625,7 @@ std::atomic<uint64_t> window_held_presents{0};
 bool present_wanted() {
     const presenter_state& p = presenter;
     // A paused program's window shows what it showed; what is new waits for the end of the pause.
-    if (frame.suspend_program.load() != 0) {
+    if (frame.suspend_program.load() != 0 || !window_seen) {
         return false;
     }
     if (display_frame_last_published() > software_screen_hardware_frame_order) {
@@ -644,6 +650,15 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     window_intact = false;
     // The window has a new size: it shows the current frame in it at once.
     ask_redisplay();
+}
+
+void window_status_changed(int status) {
+    const bool seen = status != GLUT_HIDDEN && status != GLUT_FULLY_COVERED;
+    if (seen && !window_seen) {
+        // What waited is shown now, with the parts of the window that were uncovered.
+        ask_redisplay();
+    }
+    window_seen = seen;
 }
 
 // One black frame drawn the way GLUT_DISPLAY_REQUEST draws the first frame, before the window

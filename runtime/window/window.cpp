@@ -153,6 +153,7 @@ bool window_presetup(int argc, char** argv) {
 
     glutDisplayFunc(GLUT_DISPLAY_REQUEST);
     glutReshapeFunc(GLUT_RESHAPE_FUNC);
+    glutWindowStatusFunc(window_status_changed);
     glutIdleFunc(GLUT_IDLEFUNC);
     glutKeyboardFunc(GLUT_KEYBOARD_FUNC);
     glutKeyboardUpFunc(GLUT_KEYBOARDUP_FUNC);

@@ -56,9 +56,10 @@ extern presenter_state presenter;
 // (`environment__window_width` x `..._height`) for the full-screen setting in force.
 void prepare_environment_2d();
 
-// ---- What the presenter counts ----
+// ---- What the presenter counts (test seams) ----
 // Read by nothing in the product: the window tests see them through a program of their own that
-// shows them in its title, and so see from outside what the window drew and when.
+// shows them in its title, and so see from outside what the window drew and when. Each costs an
+// atomic addition where it counts.
 // The window's buffer swaps since start-up, counted by the presenter.
 extern std::atomic<uint64_t> window_presents;
 // Of those, the presents that redrew and showed only the band of rows a frame changed in.
@@ -107,13 +108,16 @@ void GLUT_IDLEFUNC();
 // ---- The presenter (window thread) ----
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);
+// The window library's word on whether any of the window can be seen (the window status
+// callback): hidden or wholly covered, nothing new is shown until it can be seen again.
+void window_status_changed(int status);
 // Draws and swaps one black frame so that the GL driver has built its drawing code before the
 // first real frame (window thread, before the event loop starts).
 void present_warm_up();
 // What the window thread's idle pass asks of the presenter: whether there is something to show
 // that the window does not show yet (a newer frame, a full-screen change; nothing while the
-// program is paused), and the earliest moment of the next present (at once, unless two were
-// presented within the last 1/`max_fps` s: `present_ceiling`).
+// program is paused or no part of the window can be seen), and the earliest moment of the next
+// present (at once, unless two were presented within the last 1/`max_fps` s: `present_ceiling`).
 bool present_wanted();
 // Said after asking the window library for a change that it makes once the idle pass returns
 // (a redraw, a reshape, full screen, moving, showing or hiding the window): that pass then

@@ -4,8 +4,9 @@
 //
 // The window library looks a key up with the modifiers that are down at the time: the Alt key
 // with Shift down becomes Meta, Tab with Shift down becomes the left tab, and Ctrl turns
-// Backspace, Enter, Tab, Space and 2 into the control characters of H, M, I and @, and it reports
-// neither of the first two. It has no focus callback either, and it takes the pointer crossing
+// Backspace, Enter, Tab, Space and 2 into the control characters of H, M, I and @ (and 3 to 8,
+// /, -, [, \ and ] into Escape, Delete and the characters 28 to 31), and it reports neither of
+// the first two. It has no focus callback either, and it takes the pointer crossing
 // the window for its entry callback. The hooks run while the connection reads events, so anything
 // they did to the keyboard there would run ahead of the keys still queued before them; instead
 // they only rewrite the event, and the window library's callbacks do the rest in order.
@@ -54,6 +55,19 @@ key_kind kind_of(KeySym unshifted) {
         case XK_KP_Enter:
         case XK_space:
         case XK_2:
+        // The digit row and the punctuation that Ctrl turns into control characters of other
+        // keys (Escape, Delete, 28 to 31): their own rows decide, with their own scan codes.
+        case XK_3:
+        case XK_4:
+        case XK_5:
+        case XK_6:
+        case XK_7:
+        case XK_8:
+        case XK_slash:
+        case XK_minus:
+        case XK_bracketleft:
+        case XK_backslash:
+        case XK_bracketright:
             return key_kind::as_itself_with_ctrl;
         default:
             return key_kind::other;
@@ -62,7 +76,8 @@ key_kind kind_of(KeySym unshifted) {
 
 // A modifier key is looked up as itself whatever else is down, so that its press and its
 // release both reach the held keys; Tab is looked up without Shift or Ctrl, and Backspace, Enter,
-// Space and 2 without Ctrl: the held modifiers then pick their entries. Ctrl+H stays Ctrl+H.
+// Space, the digits 2 to 8 and the punctuation above without Ctrl: the held modifiers then pick
+// their entries. Ctrl+H stays Ctrl+H.
 void look_up_as_the_key_itself(XEvent* event) {
     const unsigned int keycode = event->xkey.keycode;
     const key_kind kind = keycode < key_kinds.size() ? key_kinds[keycode] : key_kind::other;

@@ -151,10 +151,9 @@ TEST_F(HeadlessFrame, pause_holds_the_body_at_a_statement_boundary_until_release
             keyup_vk(100019);
         };
         pause();
-        std::this_thread::sleep_for(30ms);
+        // Held: the body waits in the pause at its next statement's end.
+        ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
         const uint64_t held_at = statements_run.load();
-        std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(statements_run.load(), held_at);
 
         keydown_ascii('x');
         keyup_ascii('x');

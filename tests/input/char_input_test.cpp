@@ -8,6 +8,7 @@
 
 #include "runtime/base/wake_signal.h"
 #include "tests/input/keyboard_support.h"
+#include "tests/support/wait_for.h"
 
 using EditorKeyInput = EditorKeysTest;
 using CharInput = RuntimeTest;
@@ -121,7 +122,7 @@ TEST_F(CharInput, a_pending_error_leaves_the_buffer_alone) {
 TEST_F(CharInput, input_waits_for_keys_typed_on_another_thread) {
     std::string result;
     std::thread reader([&] { result = take_string(func_input(2, 0, 0)); });
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(test_support::wait_for([] { return frame.program_waiting_for_key.load(); }));
     type_key(ch('x'));
     type_key(special(up));
     reader.join();
@@ -135,16 +136,15 @@ TEST_F(CharInput, a_stop_request_ends_the_wait) {
         vxs_free(s);
         returned = true;
     });
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(test_support::wait_for([] { return frame.program_waiting_for_key.load(); }));
     type_key(ch('z'));
+    // The key taken, the wait goes on for the other two.
+    ASSERT_TRUE(test_support::wait_for(
+        [] { return frame.program_waiting_for_key.load() && buffer_entries().empty(); }));
     EXPECT_FALSE(returned.load());
     frame.stop_program = 1;
     program_wake.signal();  // as the shutdown gives the stop
-    auto deadline = std::chrono::steady_clock::now() + 1s;
-    while (!returned.load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(test_support::wait_for([&] { return returned.load(); }, 1s));
     reader.join();
 }
 

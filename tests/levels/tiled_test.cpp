@@ -3,7 +3,9 @@
 // exactly the edited cells, and faulty maps are refused without writing anything.
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <zlib.h>
 
 #include "tests/levels/levels_support.h"
@@ -255,6 +258,12 @@ TEST_F(TiledPrograms, maps_resaved_by_tiled_in_every_layer_format_import_to_the_
     ASSERT_EQ(r.status, 0) << r.err;
     const bytes original = read_bytes(at("awkward.lev"));
     EXPECT_EQ(r.out, std::string(original.begin(), original.end()));
+
+    // Maps Tiled saved again without a change hold no work: an export of other levels replaces
+    // them without a word.
+    r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cells_in_xml_or_json) {
@@ -305,6 +314,16 @@ TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cell
             ASSERT_EQ(read_text(map).substr(0, 1), "{");
             fs::remove(at("project/level-03.tmx"));
         }
+        if (!json) {
+            // The painted map is work not yet imported: a new export over it refuses.
+            const tool_run refused = tool({"export-tiled", "awkward.lev", "Korel.c04",
+                                           "--keep-undrawable", "-o", "project", "--force"});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_NE(refused.err.find("korel-levels: project/level-03.tmx: " +
+                                       std::to_string(changed) + " cells differ from awkward.lev"),
+                      std::string::npos)
+                << refused.err;
+        }
         fs::copy_file(at("awkward.lev"), at("painted.lev"), fs::copy_options::overwrite_existing);
         tool_run r = tool({"import-tiled", "project", "-o", "painted.lev"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -318,7 +337,11 @@ TEST_F(TiledPrograms, a_map_painted_in_tiled_imports_to_exactly_the_painted_cell
 
         // Again onto the same file: nothing changes, and --quiet says nothing at all.
         r = tool({"import-tiled", "project", "-o", "painted.lev"});
-        EXPECT_EQ(r.err, "korel-levels: wrote painted.lev: no cell changed\n");
+        EXPECT_EQ(r.err.rfind("korel-levels: wrote painted.lev: no cell changed\n"
+                              "korel-levels: read the 60 maps in project: ",
+                              0),
+                  0u)
+            << r.err;
         r = tool({"import-tiled", "project", "-o", "painted.lev", "--quiet"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
@@ -384,9 +407,8 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
          "p/level-10.tmx: the layer's compression \"zstd\" is not supported"},
         {"a hidden value inside the grid",
          [](const fs::path& p) {
-             replace_in(p / "level-11.tmx", "<tileset",
-                        "<properties><property name=\"hidden\" value=\"column 3 row 4: 5\"/>"
-                        "</properties><tileset");
+             replace_in(p / "level-11.tmx", "<properties>",
+                        "<properties><property name=\"hidden\" value=\"column 3 row 4: 5\"/>");
          },
          "p/level-11.tmx: property \"hidden\", line 1: column 3 row 4 is not outside the grid "
          "(column 0 or row 0)\n"},
@@ -407,8 +429,10 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
         {"a missing map", [](const fs::path& p) { fs::remove(p / "level-60.tmx"); },
          "p/level-60.tmx: cannot open: No such file or directory\n"},
         {"a missing tileset", [](const fs::path& p) { fs::remove(p / "korel-tiles.tsx"); },
-         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory (and "
-         "59 more maps name it)\n"},
+         "p/level-01.tmx: tileset korel-tiles.tsx: cannot open: No such file or directory; save "
+         "the map from the project's folder, or copy korel-tiles.tsx beside it (and 59 more maps "
+         "name it)\nkorel-levels: p/korel-tiles.tsx: cannot open: No such file or directory (it "
+         "keeps level 0)\n"},
         {"a tile layer inside a group",
          [](const fs::path& p) {
              replace_in(p / "level-13.tmx", "<layer ", "<group id=\"5\" name=\"walls\"><layer ");
@@ -436,15 +460,21 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
          },
          "p/level-15.tmx: tileset ../elsewhere.tsx: lies outside the project's folder (at " +
              fs::canonical(at("")).string() +
-             "/elsewhere.tsx); keep the tileset in the folder export-tiled wrote\n"
+             "/elsewhere.tsx); save the map from the project's folder, or copy korel-tiles.tsx "
+             "beside "
+             "it\n"
              "korel-levels: p/level-16.tmx: tileset " +
              at("elsewhere.tsx").string() + ": lies outside the project's folder (at " +
              fs::canonical(at("")).string() +
-             "/elsewhere.tsx); keep the tileset in the folder export-tiled wrote\n"
+             "/elsewhere.tsx); save the map from the project's folder, or copy korel-tiles.tsx "
+             "beside "
+             "it\n"
              "korel-levels: p/level-17.tmx: tileset linked.tsx: lies outside the project's "
              "folder (at " +
              fs::canonical(at("")).string() +
-             "/elsewhere.tsx); keep the tileset in the folder export-tiled wrote\n"},
+             "/elsewhere.tsx); save the map from the project's folder, or copy korel-tiles.tsx "
+             "beside "
+             "it\n"},
         {"a map naming its tileset a thousand times",
          [](const fs::path& p) {
              std::string many;
@@ -465,6 +495,24 @@ TEST_F(TiledBridge, faulty_maps_are_refused_with_file_and_fault_and_nothing_is_w
          [](const fs::path& p) { fs::copy_file(p / "level-20.tmx", p / "level-20.tmj"); },
          "level 20 has 2 maps, p/level-20.tmj and p/level-20.tmx; remove all but one, or give "
          "--prefer-newer to take the one saved last\n"},
+        {"a JSON map in UTF-16",
+         [](const fs::path& p) {
+             fs::remove(p / "level-22.tmx");
+             std::string utf16 = "\xFF\xFE";
+             for (const char c : std::string("{\"type\": \"map\"}")) {
+                 utf16 += {c, '\0'};
+             }
+             write_text(p / "level-22.tmj", utf16);
+         },
+         "p/level-22.tmj: is JSON in UTF-16; Tiled reads JSON only in UTF-8 (save it again from "
+         "Tiled)\n"},
+        {"a JSON map with an array at the top",
+         [](const fs::path& p) {
+             fs::remove(p / "level-23.tmx");
+             write_text(p / "level-23.tmj", "\xEF\xBB\xBF[{\"type\": \"map\"}]");
+         },
+         "p/level-23.tmj: is JSON with an array at the top; Tiled's maps and tilesets are one "
+         "JSON object\n"},
         {"a JSON map that is damaged",
          [](const fs::path& p) {
              fs::remove(p / "level-21.tmx");
@@ -505,13 +553,12 @@ TEST_F(TiledBridge, export_refuses_cells_it_cannot_draw_and_files_it_would_repla
     const std::string level_3 = read_text(at("project/level-03.tmx"));
     EXPECT_NE(level_3.find("<property name=\"undrawable\" value=\"column 5 row 7: 99\""),
               std::string::npos);
-    write_text(at("project/level-01.tmx"), "edited in Tiled");
     r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "korel-levels: project already holds korel.tiled-project and 63 more of the "
               "project's files; nothing written (give --force to replace them)\n");
-    EXPECT_EQ(read_text(at("project/level-01.tmx")), "edited in Tiled");
+    EXPECT_NE(read_text(at("project/level-03.tmx")).find("column 5 row 7: 99"), std::string::npos);
     EXPECT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"}).status,
               0);
     EXPECT_EQ(tool({"import-tiled", "project", "-o", "back.lev"}).status, 0);
@@ -537,8 +584,9 @@ TEST_F(TiledBridge, the_tileset_holds_the_keys_and_the_values_the_levels_use_in_
     EXPECT_NE(tileset.find("tilecount=\"18\" columns=\"18\""), std::string::npos);
     EXPECT_NE(tileset.find("<image source=\"korel-tiles.png\" width=\"288\" height=\"16\""),
               std::string::npos);
-    EXPECT_NE(tileset.find("<tile id=\"0\" type=\"A\">"), std::string::npos);
-    EXPECT_NE(tileset.find("<tile id=\"15\" type=\"P\">"), std::string::npos);
+    EXPECT_NE(tileset.find("<tile id=\"0\" type=\"A brick wall\">"), std::string::npos);
+    EXPECT_NE(tileset.find("<tile id=\"12\" type=\"M floor\">"), std::string::npos);
+    EXPECT_NE(tileset.find("<tile id=\"15\" type=\"P spikes\">"), std::string::npos);
     EXPECT_NE(tileset.find("<tile id=\"17\" type=\"40\">\n  <properties>\n   <property "
                            "name=\"key\" value=\"40\""),
               std::string::npos);
@@ -548,9 +596,9 @@ TEST_F(TiledBridge, the_tileset_holds_the_keys_and_the_values_the_levels_use_in_
     EXPECT_EQ(sheet.height, 16);
     EXPECT_NE(read_text(at("project/level-02.tmx")).find(",18,"), std::string::npos);
 
-    // The session opens every map zoomed in.
+    // The session opens every map at its own size.
     const std::string session = read_text(at("project/korel.tiled-session"));
-    EXPECT_NE(session.find("\"level-60.tmx\": {\n            \"scale\": 3"), std::string::npos)
+    EXPECT_NE(session.find("\"level-60.tmx\": {\n            \"scale\": 1,"), std::string::npos)
         << session;
 
     // A project exported before, with a tile for every value 1..63 and a black one for the
@@ -630,7 +678,7 @@ TEST_F(TiledBridge, export_replaces_planted_links_and_a_failed_export_leaves_the
     }
     write_awkward_levels("awkward.lev");
     r = tool({"export-tiled", "awkward.lev", "Korel.e16", "--keep-undrawable", "-o", "project",
-              "--force"});
+              "--force", "--replace-edited-maps"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("korel-levels: project/level-40.tmx: cannot write: "), std::string::npos)
         << r.err;
@@ -654,6 +702,17 @@ TEST_F(TiledBridge, a_map_is_read_in_the_format_its_text_is_in_whatever_its_exte
     // Tiled writes the format of the file type chosen in its dialog under the name typed.
     ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
     fs::rename(at("project/level-04.tmx"), at("project/level-04.tmj"));
+    // A JSON map behind a UTF-8 byte-order mark, as some editors save it, under the XML name.
+    const std::string xml = read_text(at("project/level-05.tmx"));
+    const size_t csv = xml.find("\"csv\">") + 6;
+    const std::string gids = xml.substr(csv, xml.find("</data>") - csv);
+    write_text(at("project/level-05.tmx"),
+               "\xEF\xBB\xBF{\"type\": \"map\", \"orientation\": \"orthogonal\", \"infinite\": "
+               "false, \"width\": 16, \"height\": 12, \"tilewidth\": 16, \"tileheight\": 16, "
+               "\"tilesets\": [{\"firstgid\": 1, \"source\": \"korel-tiles.tsx\"}], \"layers\": "
+               "[{\"type\": \"tilelayer\", \"name\": \"Level 5\", \"width\": 16, \"height\": 12, "
+               "\"data\": [" +
+                   gids + "]}]}");
     const tool_run r = tool({"import-tiled", "project", "-o", "back.lev"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_bytes(at("back.lev")), read_bytes(at("Korel.lev")));
@@ -668,6 +727,185 @@ TEST_F(TiledBridge, a_folder_that_is_no_exported_project_gets_one_line) {
               "korel-levels: photos: holds no level maps (level-01.tmx ... level-60.tmx); not a "
               "project that export-tiled wrote\n");
     EXPECT_FALSE(fs::exists(at("out.lev")));
+}
+
+// Every entry of a folder: a file by its bytes, a link by where it leads, a folder by its entries.
+std::map<std::string, std::string> folder_state(const fs::path& folder) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        state[name] = entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
+                      : entry.is_directory() ? "folder"
+                                             : read_text(entry.path());
+    }
+    return state;
+}
+
+TEST_F(TiledBridge, an_export_killed_at_any_step_leaves_the_old_project_or_the_new_one_whole) {
+    // The old project, with a file and a link of the designer's beside its maps.
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "old"}).status, 0);
+    write_text(at("old/notes.txt"), "ideas for level 9");
+    fs::create_symlink("notes.txt", at("old/notes-link"));
+    bytes painted = read_bytes(at("Korel.lev"));
+    // Two maps change, moved into place at different steps.
+    set_value(painted, 9, 4, 4, 11);
+    set_value(painted, 50, 4, 4, 11);
+    write_bytes(at("painted.lev"), painted);
+    const std::vector<std::string> export_new = {"export-tiled", "painted.lev", "Korel.e16",
+                                                 "-o",           "project",     "--force"};
+    fs::copy(at("old"), at("project"),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_EQ(tool(export_new).status, 0);
+    const auto old_state = folder_state(at("old")), new_state = folder_state(at("project"));
+    ASSERT_NE(old_state, new_state);
+    ASSERT_EQ(new_state.count("notes-link"), 1u) << new_state.size();
+    EXPECT_EQ(new_state.at("notes-link"), "-> notes.txt");
+
+    // A kill before each step that changes a folder, until the export runs through.
+    const std::string steps =
+        "mkdir,rename,renameat,renameat2,link,linkat,symlink,symlinkat,unlink,unlinkat,rmdir,"
+        "chmod,fchmodat,chown,fchownat";
+    int32_t kills = 0;
+    for (int32_t step = 1;; ++step) {
+        SCOPED_TRACE("killed before step " + std::to_string(step));
+        fs::remove_all(at("project"));
+        fs::copy(at("old"), at("project"),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        std::vector<std::string> args = {
+            "-f",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + steps,
+            "-e",
+            "inject=" + steps + ":signal=KILL:when=" + std::to_string(step),
+            KOREL_LEVELS_PATH};
+        args.insert(args.end(), export_new.begin(), export_new.end());
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        std::string command = "cd " + quoted(dir.string()) +
+                              " && ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" exec strace";
+        for (const std::string& a : args) {
+            command += " " + quoted(a);
+        }
+        const int raw = std::system((command + " >/dev/null 2>&1").c_str());
+        const auto state = folder_state(at("project"));
+        EXPECT_TRUE(state == old_state || state == new_state);
+        if (WIFEXITED(raw) && WEXITSTATUS(raw) == 0) {
+            EXPECT_EQ(state, new_state);
+            break;
+        }
+        // The kill ends the export as the signal does; any other end is a fault.
+        ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "status " << raw;
+        ++kills;
+    }
+    EXPECT_GT(kills, 64);
+    // The next output in the folder removes what the killed exports left beside the project.
+    ASSERT_EQ(tool({"dump", "Korel.lev", "-o", "levels.txt"}).status, 0);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".korel-save-", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+TEST_F(TiledBridge, maps_with_work_not_yet_imported_are_named_and_kept_when_replaced) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    // A map painted since (two cells), one that cannot be read, and a level file edited in the
+    // editor since: its map is as exported, so it holds no work of its own.
+    std::string level_7 = read_text(at("project/level-07.tmx"));
+    const size_t csv = level_7.find("\"csv\">\n") + 7;
+    level_7.replace(csv + 2, 5, "9,9,9");
+    write_text(at("project/level-07.tmx"), level_7);
+    write_text(at("project/level-08.tmx"), "<map");
+    bytes edited = read_bytes(at("Korel.lev"));
+    set_value(edited, 20, 5, 5, 3);
+    write_bytes(at("Korel.lev"), edited);
+
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--force"}}) {
+        std::vector<std::string> args = {"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const tool_run r = tool(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "korel-levels: project/level-07.tmx: 3 cells differ from Korel.lev: work saved "
+                  "in Tiled and not yet imported\n"
+                  "korel-levels: project/level-08.tmx: cannot be read (not a complete XML file "
+                  "(Error parsing start element tag at byte 3)) from Korel.lev: work saved in "
+                  "Tiled and not yet imported\n"
+                  "korel-levels: nothing written: import the maps first ('korel-levels "
+                  "import-tiled project -o Korel.lev'), or give --force --replace-edited-maps to "
+                  "replace them (they are kept beside project)\n");
+        EXPECT_EQ(read_text(at("project/level-07.tmx")), level_7);
+    }
+    fs::create_directories(at("project.replaced-maps"));
+    const tool_run r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force",
+                             "--replace-edited-maps"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korel-levels: kept the replaced maps level-07.tmx, level-08.tmx in "
+              "project.replaced-maps.1\n");
+    EXPECT_EQ(read_text(at("project.replaced-maps.1/level-07.tmx")), level_7);
+    EXPECT_EQ(read_text(at("project.replaced-maps.1/level-08.tmx")), "<map");
+    EXPECT_EQ(tool({"import-tiled", "project", "-o", "back.lev"}).status, 0);
+    EXPECT_EQ(read_bytes(at("back.lev")), edited);
+    // A map whose work was imported since holds nothing the level file lacks.
+    level_7 = read_text(at("project/level-07.tmx"));
+    level_7.replace(level_7.find("\"csv\">\n") + 9, 5, "9,9,9");
+    write_text(at("project/level-07.tmx"), level_7);
+    ASSERT_EQ(tool({"import-tiled", "project", "-o", "Korel.lev"}).status, 0);
+    EXPECT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project", "--force"}).err, "");
+}
+
+TEST_F(TiledBridge, a_folder_of_other_files_is_refused_as_a_project_unless_asked) {
+    fs::create_directories(at("home/.config"));
+    write_text(at("home/letter.txt"), "dear designer");
+    fs::create_directories(at("empty"));
+    tool_run r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "home"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korel-levels: home holds other files and no exported project; nothing written "
+              "(give -o a new or empty folder, or --allow-other-files to write the project's 64 "
+              "files among them)\n");
+    EXPECT_EQ(folder_state(at("home")).size(), 2u);
+    // The parent of the working directory, as `-o ..` names it, is such a folder too.
+    r = run_tool(at("empty"), {"export-tiled", "../Korel.lev", "../Korel.e16", "-o", ".."});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("korel-levels: .. holds other files and no exported project"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "empty"}).status, 0);
+    r = tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "home", "--allow-other-files"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_text(at("home/letter.txt")), "dear designer");
+    EXPECT_TRUE(fs::is_directory(at("home/.config")));
+    EXPECT_EQ(folder_state(at("home")).size(), 66u);
+}
+
+TEST_F(TiledBridge,
+       an_import_that_changed_nothing_says_which_maps_it_read_and_when_each_was_saved) {
+    ASSERT_EQ(tool({"export-tiled", "Korel.lev", "Korel.e16", "-o", "project"}).status, 0);
+    // The export an hour ago, level 7 saved again in Tiled five minutes after it.
+    const auto local = [](int hour, int minute) {
+        std::tm t = {};
+        t.tm_year = 126, t.tm_mon = 11, t.tm_mday = 1, t.tm_hour = hour, t.tm_min = minute;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    for (int32_t level = 1; level <= 60; ++level) {
+        const timeval times[2] = {{local(10, level == 7 ? 5 : 0), 0},
+                                  {local(10, level == 7 ? 5 : 0), 0}};
+        char name[32] = {};
+        std::snprintf(name, sizeof name, "project/level-%02d.tmx", static_cast<int>(level));
+        ASSERT_EQ(::utimes(at(name).c_str(), times), 0);
+    }
+    fs::copy_file(at("Korel.lev"), at("same.lev"));
+    const tool_run r = tool({"import-tiled", "project", "-o", "same.lev"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korel-levels: wrote same.lev: no cell changed\n"
+              "korel-levels: read the 60 maps in project: 59 last saved at 2026-12-01 10:00:00, "
+              "level-07.tmx at 2026-12-01 10:05:00 (a map saved in Tiled under another folder is "
+              "not among them)\n");
 }
 
 }  // namespace

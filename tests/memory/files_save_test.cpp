@@ -502,11 +502,20 @@ TEST_F(SavingFiles, a_save_removes_only_our_abandoned_temporaries) {
             ASSERT_EQ(::utimensat(AT_FDCWD, (dir / c.name).c_str(), times, 0), 0);
         }
     }
-    // A link and a directory with our pattern are not files of ours either.
+    // A link with our pattern is no temporary of ours. A folder is one an export left: it goes
+    // with its files, unless its writer still runs or it holds a folder (something the export
+    // was moving out of a project), which then stays for the user to find.
     const std::string link = ".korel-save-" + gone_pid + "-aaaaaaaaaaaa";
     const std::string folder = ".korel-save-" + gone_pid + "-bbbbbbbbbbbb";
+    const std::string running_folder = ".korel-save-" + running_pid + "-bbbbbbbbbbbb";
+    const std::string holding_folder = ".korel-save-" + gone_pid + "-cccccccccccc";
     fs::create_symlink("notes.txt", dir / link);
-    fs::create_directory(dir / folder);
+    for (const std::string& f : {folder, running_folder, holding_folder}) {
+        fs::create_directory(dir / f);
+        write_file(dir / f / "level-01.tmx", bytes{7});
+        fs::create_symlink("../notes.txt", dir / f / "notes-link");
+    }
+    fs::create_directory(dir / holding_folder / "extensions");
 
     save();
     ASSERT_EQ(frame.new_error, 0);
@@ -515,5 +524,7 @@ TEST_F(SavingFiles, a_save_removes_only_our_abandoned_temporaries) {
     }
     EXPECT_EQ(read_file(dir / "notes.txt"), bytes{7});
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / link)));
-    EXPECT_TRUE(fs::is_directory(dir / folder));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / folder)));
+    EXPECT_TRUE(fs::exists(dir / running_folder / "level-01.tmx"));
+    EXPECT_TRUE(fs::is_directory(dir / holding_folder / "extensions"));
 }

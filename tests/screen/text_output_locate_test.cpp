@@ -73,6 +73,42 @@ TEST_F(Locate, the_first_row_past_25_after_start_up_switches_to_80x50_and_keeps_
     EXPECT_EQ(frame.new_error, 5);
 }
 
+// At start-up a row below the viewport that is not the last row asks for the 50-row screen,
+// whether it lies past row 25 or inside the screen under VIEW PRINT; the last row and a row
+// above the viewport do not.
+TEST_F(Locate, a_row_below_the_viewport_at_start_up_decides_the_80x50_switch) {
+    struct below_case {
+        const char* name;
+        int32_t top, bottom;  // VIEW PRINT's rows, 0 for none
+        int32_t row;
+        int32_t error, height, still_set;
+    };
+    const std::vector<below_case> cases = {
+        {"row 26", 0, 0, 26, 0, 50, 0},
+        {"row 15 under VIEW PRINT 5 TO 10", 5, 10, 15, 0, 50, 0},
+        {"row 11 under VIEW PRINT 5 TO 10", 5, 10, 11, 0, 50, 0},
+        {"row 25, the last row, under VIEW PRINT 5 TO 10", 5, 10, 25, 0, 25, 1},
+        {"row 3 under VIEW PRINT 5 TO 10", 5, 10, 3, 5, 25, 1},
+    };
+    for (const below_case& c : cases) {
+        fresh_runtime();
+        locate(1, 1);
+        print("KEEP");
+        if (c.top != 0) {
+            vxg_sub_view_print(c.top, c.bottom, 1);
+        }
+        frame.new_error = 0;
+        locate(c.row, 1);
+        EXPECT_EQ(frame.new_error, c.error) << c.name;
+        EXPECT_EQ(out().height, c.height) << c.name;
+        EXPECT_EQ(screen.width8050switch, c.still_set) << c.name;
+        EXPECT_EQ(row_text(1), "KEEP") << c.name;
+        if (c.error == 0) {
+            EXPECT_EQ(out().cursor_y, c.row) << c.name;
+        }
+    }
+}
+
 TEST_F(Locate, the_80x50_switch_is_spent_by_a_refused_request_and_by_a_screen_change) {
     struct switch_case {
         const char* name;
@@ -145,6 +181,7 @@ TEST_F(Locate, without_a_position_it_keeps_the_held_line_end_and_sets_the_cursor
 }
 
 TEST_F(Locate, view_print_sets_the_scrolling_rows) {
+    vxsub_width(0, 80, 0, 1);  // the program has set the screen: no 80x50 switch
     // Without rows the whole screen scrolls, the last row included.
     locate(1, 1);
     print("A");

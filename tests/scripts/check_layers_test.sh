@@ -2,7 +2,8 @@
 # The layers are enforced by the build itself: in a scratch copy of the sources, an include of a
 # layer above (the frame's header in the screen's code) fails the ordinary build, and a call
 # upward whose declaration is written by hand, which no include check sees, fails
-# scripts/check-layers. The copy as it is passes both.
+# scripts/check-layers, as does an include that climbs out of the screen's folder to the frame's
+# private state. The copy as it is passes both.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"
@@ -46,6 +47,19 @@ elif ! grep -q "undefined reference to \`evnt" "$scratch/call.log"; then
     fail "check-layers failed for another reason: $(head -3 "$scratch/call.log")"
 fi
 
+# An include that climbs out of the folder, which the ordinary build finds beside the including
+# file, and a use of the frame's private state that needs no symbol of the frame.
+cp "$scratch/clear.cpp.orig" "$planted"
+sed -i '0,/^#include "runtime\/screen\/screen.h"/s//#include "runtime\/screen\/screen.h"\n#include "..\/frame\/frame.h"/' \
+    "$planted"
+printf '\nint planted_private_read() { return frame_private.max_fps; }\n' >>"$planted"
+grep -q '"../frame/frame.h"' "$planted" || fail "the climbing include was not planted"
+if "$scratch/scripts/check-layers" >"$scratch/climb.log" 2>&1; then
+    fail "an include of ../frame/frame.h in the screen's code passed check-layers"
+elif ! grep -q 'climbs out of its folder' "$scratch/climb.log"; then
+    fail "check-layers failed for another reason: $(head -3 "$scratch/climb.log")"
+fi
+
 # Unplanted, both pass.
 cp "$scratch/clear.cpp.orig" "$planted"
 "$scratch/scripts/check-layers" >"$scratch/clean.log" 2>&1 || fail "check-layers refused the sources as they are"
@@ -54,4 +68,4 @@ if ((failures > 0)); then
     echo "0 passed, $failures failed"
     exit 1
 fi
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"

@@ -1,11 +1,13 @@
 // The real program under a private X server: its window, the window system's close request,
 // the directory it runs in, and a title set by the program reaching the window.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_directory.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -73,19 +75,30 @@ TEST_F(FrameWindow, exits_with_code_1_when_no_window_can_be_made) {
 }
 
 TEST_F(FrameWindow, pause_key_holds_the_program_until_the_next_key) {
-    ASSERT_NO_FATAL_FAILURE(
-        start_program({.path = counting_title_path, .title = "count ", .title_prefix = true}));
+    const test_support::scratch_directory scratch("korel-pause");
+    ASSERT_TRUE(scratch.made());
+    const std::filesystem::path said = scratch.path() / "paused.txt";
+    ASSERT_NO_FATAL_FAILURE(start_program({.path = counting_title_path,
+                                           .arguments = {said.string()},
+                                           .title = "count ",
+                                           .title_prefix = true}));
     const auto title_moves_on = [&] {
         const std::string before = title();
         return test_support::wait_for([&] { return title() != before; }, 2s);
     };
     ASSERT_TRUE(title_moves_on());
 
+    // Held: the program thread waits in the pause, its title at the count it stopped at.
     tap(XK_Pause);
-    std::this_thread::sleep_for(200ms);  // the statement in progress ends, the title settles
-    const std::string held = title();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(title(), held);
+    std::string paused;
+    ASSERT_TRUE(test_support::wait_for([&] {
+        std::ifstream in(said);
+        std::string word;
+        paused.clear();
+        in >> word >> paused;
+        return word == "paused" && !paused.empty();
+    }));
+    EXPECT_TRUE(test_support::wait_for([&] { return title() == "count " + paused; }, 2s));
 
     tap(XK_a);
     EXPECT_TRUE(title_moves_on());

@@ -111,6 +111,49 @@ TEST_F(KeyboardWindow, keys_reach_the_buffer_as_the_key_table_says) {
     }
 }
 
+// Ctrl with the digit row and the punctuation keys: the window system turns them into control
+// characters that stand for other keys (Escape, Delete, 28 to 31); the buffer takes what their
+// own rows give, with their own scan codes, or nothing. A key that gives nothing is followed by
+// "a", so that its absence shows.
+TEST_F(KeyboardWindow, ctrl_with_digits_and_punctuation_leaves_their_own_entries) {
+    struct ctrl_case {
+        KeySym key;
+        std::vector<KeySym> modifiers;
+        std::vector<std::string> expected;
+    };
+    const std::vector<KeySym> ctrl = {XK_Control_L};
+    const std::vector<KeySym> ctrl_shift = {XK_Control_L, XK_Shift_L};
+    const std::vector<std::string> none = {};
+    const std::vector<ctrl_case> cases = {
+        {XK_3, ctrl, none},
+        {XK_4, ctrl, none},
+        {XK_5, ctrl, none},
+        {XK_7, ctrl, none},
+        {XK_8, ctrl, none},
+        {XK_slash, ctrl, none},
+        {XK_6, ctrl, {"entry 30 7"}},
+        {XK_6, ctrl_shift, {"entry 30 7"}},
+        {XK_bracketleft, ctrl, {"entry 27 26"}},
+        {XK_backslash, ctrl, {"entry 28 43"}},
+        {XK_bracketright, ctrl, {"entry 29 27"}},
+        {XK_minus, ctrl, {"entry 31 12"}},
+        {XK_minus, ctrl_shift, {"entry 31 12"}},
+        {XK_BackSpace, ctrl, {"entry 127 14"}},
+    };
+    std::vector<std::string> expected;
+    for (const ctrl_case& c : cases) {
+        tap(c.key, c.modifiers);
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        if (c.expected.empty()) {
+            tap(XK_a);
+            expected.push_back("entry 97 30");
+        }
+        test_support::wait_for([&] { return lines_starting("entry").size() >= expected.size(); },
+                               5s);
+        EXPECT_EQ(lines_starting("entry"), expected) << XKeysymToString(c.key);
+    }
+}
+
 TEST_F(KeyboardWindow, keypad_digit_is_a_digit_with_num_lock_and_an_arrow_without) {
     if (num_lock_on(x())) {
         tap(XK_Num_Lock);
@@ -128,10 +171,9 @@ TEST_F(KeyboardWindow, keypad_digit_is_a_digit_with_num_lock_and_an_arrow_withou
 
 TEST_F(KeyboardWindow, pause_holds_the_program_until_a_key_that_is_not_delivered) {
     tap(XK_Pause);
-    std::this_thread::sleep_for(200ms);  // the statement under way reaches its end
+    // Held: the program thread waits in the pause, and writes nothing until it ends.
+    ASSERT_TRUE(test_support::wait_for([&] { return lines_starting("paused").size() == 1; }, 5s));
     const size_t held_at = beats();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(beats(), held_at);
 
     tap(XK_x);
     EXPECT_TRUE(test_support::wait_for([&] { return beats() > held_at; }, 2s));

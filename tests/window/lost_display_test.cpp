@@ -1,12 +1,14 @@
 // The display going away under the real editor (its private X server ended, as when the user logs
 // out or the display server restarts) at the start screen, the mode prompt, the command loop,
 // the error box and the END prompt: each time the editor ends within two seconds with exit code 1
-// and one line on standard error, and the level file stays as it was.
+// and one line on standard error, and the level file stays as it was. A fault signal ends it as a
+// lost display only when it is the editor's own fault and the display has gone.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -17,7 +19,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/window/editor_window.h"
@@ -243,3 +249,119 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
     EXPECT_EQ(editor().wait_for_exit(2s), 1);
     close(held);
 }
+
+namespace {
+
+// How a fault signal reaches the editor: sent from outside to the process or to its first
+// thread; or from inside, as the kernel sends a fault of the program's own or as a library that
+// caught the fault first raises it again, with the display there or gone.
+enum class origin {
+    sent_to_the_process,
+    sent_to_a_thread,
+    own_fault,
+    own_fault_display_gone,
+    raised_inside,
+    raised_inside_display_gone,
+};
+
+struct fault_try {
+    const char* name;
+    int signal;
+    origin from;
+    int exit_code;  // 128 + the signal when the signal ends the process
+};
+
+void PrintTo(const fault_try& t, std::ostream* out) {
+    *out << t.name;
+}
+
+const fault_try fault_tries[] = {
+    {"segv_sent", SIGSEGV, origin::sent_to_the_process, 128 + SIGSEGV},
+    {"bus_sent", SIGBUS, origin::sent_to_the_process, 128 + SIGBUS},
+    {"segv_sent_to_a_thread", SIGSEGV, origin::sent_to_a_thread, 128 + SIGSEGV},
+    {"segv_own_fault", SIGSEGV, origin::own_fault, 128 + SIGSEGV},
+    {"bus_own_fault", SIGBUS, origin::own_fault, 128 + SIGBUS},
+    {"segv_own_fault_display_gone", SIGSEGV, origin::own_fault_display_gone, 1},
+    {"bus_own_fault_display_gone", SIGBUS, origin::own_fault_display_gone, 1},
+    {"segv_raised_inside", SIGSEGV, origin::raised_inside, 128 + SIGSEGV},
+    {"segv_raised_inside_display_gone", SIGSEGV, origin::raised_inside_display_gone, 1},
+};
+
+// Delivers `signal` to the editor's first thread as the kernel delivers a fault (or, with
+// `raised`, as the editor's own raise() does): the test traces the thread, holds it at the
+// signal (running `while_held` then) and gives the signal that origin before the editor's
+// handler sees it.
+bool deliver_from_inside(pid_t pid, int signal, bool raised,
+                         const std::function<void()>& while_held) {
+    if (ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) != 0) {
+        return false;
+    }
+    syscall(SYS_tgkill, pid, pid, signal);
+    int status = 0;
+    if (waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != signal) {
+        return false;
+    }
+    while_held();
+    siginfo_t info{};
+    if (ptrace(PTRACE_GETSIGINFO, pid, nullptr, &info) != 0) {
+        return false;
+    }
+    if (raised) {
+        info.si_code = SI_TKILL;
+        info.si_pid = pid;
+    } else {
+        info.si_code =
+            signal == SIGSEGV ? static_cast<int>(SEGV_MAPERR) : static_cast<int>(BUS_ADRERR);
+    }
+    return ptrace(PTRACE_SETSIGINFO, pid, nullptr, &info) == 0 &&
+           ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(intptr_t{signal})) == 0;
+}
+
+class FaultSignal : public window_test::EditorWindow,
+                    public ::testing::WithParamInterface<fault_try> {
+   protected:
+    void SetUp() override {
+        // The signals that end the editor leave no core in its folder.
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        EditorWindow::SetUp();
+    }
+};
+
+}  // namespace
+
+// Only a fault of the editor's own after the display stopped answering is a lost display; a
+// signal sent from outside, or one from inside with the display there, ends the editor as the
+// signal does.
+TEST_P(FaultSignal, ends_as_a_lost_display_only_for_its_own_fault_once_the_display_is_gone) {
+    const fault_try& t = GetParam();
+    const std::filesystem::path said = file("stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(start(said.string()));
+    ASSERT_TRUE(start_screen_up());
+    const pid_t pid = editor().pid();
+    switch (t.from) {
+        case origin::sent_to_the_process:
+            ASSERT_EQ(kill(pid, t.signal), 0);
+            break;
+        case origin::sent_to_a_thread:
+            ASSERT_EQ(syscall(SYS_tgkill, pid, pid, t.signal), 0);
+            break;
+        case origin::own_fault:
+        case origin::raised_inside:
+            ASSERT_TRUE(deliver_from_inside(pid, t.signal, t.from == origin::raised_inside, [] {}));
+            break;
+        case origin::own_fault_display_gone:
+        case origin::raised_inside_display_gone:
+            ASSERT_TRUE(deliver_from_inside(pid, t.signal,
+                                            t.from == origin::raised_inside_display_gone,
+                                            [&] { server().end_now(SIGKILL); }));
+            break;
+    }
+    EXPECT_EQ(editor().wait_for_exit(5s), t.exit_code);
+    EXPECT_EQ(lost_lines_in(said), t.exit_code == 1 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, FaultSignal, ::testing::ValuesIn(fault_tries),
+                         [](const ::testing::TestParamInfo<fault_try>& info) {
+                             return std::string(info.param.name);
+                         });

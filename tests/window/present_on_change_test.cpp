@@ -138,11 +138,11 @@ TEST_F(PresentOnChange, unchanged_page_is_not_presented_again_and_a_changed_one_
     runtime_init();
     ASSERT_NO_FATAL_FAILURE(start_settled({}));
 
+    // Forty beats go by, converting all the while; they find nothing new.
     const counts before = counts_now();
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(
+        test_support::wait_for([&] { return counts_now().beats >= before.beats + 40; }, 5s));
     const counts idle = counts_now();
-    // The beat went on converting all the while; it found nothing new.
-    EXPECT_GE(idle.beats, before.beats + 40);
     EXPECT_EQ(idle.presents, before.presents);
 
     tap(XK_a);
@@ -184,9 +184,10 @@ TEST_F(PresentOnChange, cached_window_position_is_read_again_after_a_move_and_ne
     };
     ASSERT_TRUE(cached_at(0, 0));
 
+    // Forty beats go by, the title changing all the while; the window stays where it was.
     const counts before = counts_now();
-    std::this_thread::sleep_for(2s);
-    // The title changed 50 times a second all the while; the window stayed where it was.
+    EXPECT_TRUE(
+        test_support::wait_for([&] { return counts_now().beats >= before.beats + 40; }, 5s));
     EXPECT_EQ(counts_now().refreshes, before.refreshes);
 
     x_session::move_window(x(), window_, 120, 90);

@@ -1,6 +1,7 @@
-// The round trip a designer makes in Tiled's own window: the exported project opened, a map
-// opened from the project list, cells painted with the stamp brush by mouse, one erased and the
-// erase undone, a region bucket-filled, Ctrl+S, Save As JSON and one more cell saved there; the
+// The round trip a designer makes in Tiled's own window on a 1280 x 800 screen: the exported
+// project opened, a map opened from the project list and shown whole at the session's zoom,
+// cells painted with the stamp brush by mouse, one erased and the erase undone, a region
+// bucket-filled, Ctrl+S, Save As JSON and one more cell saved there; the
 // import then changes exactly those cells. Tiled runs under the test's own Xvfb with a small
 // window manager, which gives its windows and dialogs the keyboard as a desktop does.
 #include <algorithm>
@@ -30,12 +31,15 @@ using namespace x_session;
 using test_support::wait_for;
 namespace fs = std::filesystem;
 
-constexpr int screen_width = 1920;
-constexpr int screen_height = 1200;
+// A designer's laptop screen: the maximized window's docks leave room for the whole map at the
+// zoom the exported session opens maps at.
+constexpr int screen_width = 1280;
+constexpr int screen_height = 800;
 // The zoom the exported session opens maps at, and the tileset view's.
-constexpr int map_zoom = 3;
-constexpr int tileset_zoom = 2;
-constexpr int cell = 16 * map_zoom;
+// In percent.
+constexpr int map_zoom = 100;
+constexpr int tileset_zoom = 200;
+constexpr int cell = 16 * map_zoom / 100;
 
 // The client window (below the window manager's frames) whose title holds `part`.
 Window find_client(Display* display, const std::string& part, std::chrono::milliseconds timeout) {
@@ -80,17 +84,17 @@ void type_text(Display* display, const std::string& text) {
 // empty cell; the screen's pixel at x, y of it.
 struct tile_sheet {
     png_picture sheet;
-    uint32_t pixel(int32_t value, int zoom, int x, int y) const {
+    uint32_t pixel(int32_t value, int x, int y) const {
         if (value == 0) {
             return 0;
         }
-        const int sx = (value - 1) * 16 + x / zoom, sy = y / zoom;
+        const int sx = (value - 1) * 16 + x, sy = y;
         return sheet.pixels[static_cast<size_t>(sy * sheet.width + sx)] & 0xFFFFFFu;
     }
 };
 
-// Points inside a tile, clear of the grid lines Tiled draws on cell borders.
-constexpr std::array<point, 6> inside = {{{8, 8}, {24, 20}, {38, 30}, {14, 40}, {30, 8}, {40, 42}}};
+// Pixels of a tile, clear of the grid lines Tiled draws on cell borders.
+constexpr std::array<point, 6> inside = {{{2, 2}, {8, 6}, {12, 10}, {4, 12}, {10, 2}, {14, 14}}};
 
 class screen_image {
    public:
@@ -100,11 +104,12 @@ class screen_image {
     uint32_t at(int x, int y) const {
         return pixels_[static_cast<size_t>(y) * screen_width + static_cast<size_t>(x)];
     }
-    // Whether the screen shows tile `value` at `zoom` with its top-left pixel at `corner`.
+    // Whether the screen shows tile `value` at `zoom` (in percent) with its top-left pixel at
+    // `corner`.
     bool shows(const tile_sheet& tiles, int32_t value, int zoom, point corner) const {
         return std::all_of(inside.begin(), inside.end(), [&](point p) {
-            const int x = p.x * zoom / map_zoom, y = p.y * zoom / map_zoom;
-            return at(corner.x + x, corner.y + y) == tiles.pixel(value, zoom, x, y);
+            return at(corner.x + p.x * zoom / 100, corner.y + p.y * zoom / 100) ==
+                   tiles.pixel(value, p.x, p.y);
         });
     }
 
@@ -212,7 +217,7 @@ class TiledWindow : public WindowTest {
     // Where tile `value` is in the tileset view (its centre), outside the map.
     std::optional<point> find_tile(const screen_image& screen, const tile_sheet& tiles,
                                    int32_t value, point map) const {
-        const int size = 16 * tileset_zoom;
+        const int size = 16 * tileset_zoom / 100;
         for (int y = 0; y + size <= screen_height; ++y) {
             for (int x = 0; x + size <= screen_width; ++x) {
                 const bool on_map = x + size > map.x && x < map.x + 16 * cell && y + size > map.y &&
@@ -302,7 +307,7 @@ TEST_F(TiledWindow, cells_painted_erased_undone_filled_and_saved_in_tiled_import
             return map.has_value();
         },
         20s))
-        << "level 3 is nowhere on the screen at " << map_zoom << "x";
+        << "level 3 is nowhere on the screen at " << map_zoom << " %";
     const screen_image first(display);
     std::array<point, 17> tile_at = {};
     for (const int32_t value : {1, 6, 9, 11}) {
