@@ -21,11 +21,12 @@ using namespace editor_test;
 
 const std::filesystem::path source_root = KOREL_SOURCE_DIR;
 
-// The sample tiles of keys A..P (slots 1..16) as the README names them.
-constexpr const char* tile_names[16] = {"brick wall",  "stone block", "blue gem",  "red gem",
-                                        "wooden door", "key",         "player",    "exit stairs",
-                                        "water",       "boulder",     "gold coin", "monster",
-                                        "floor",       "bush",        "iron door", "spikes"};
+// The sample tiles of keys A..P (slots 1..16) by the names the sample tool gives them.
+constexpr const char* tile_names[16] = {
+    "brick wall",  "stone block", "blue gem",         "red gem",
+    "wooden door", "key",         "the player",       "exit stairs",
+    "water",       "boulder",     "gold coin",        "monster",
+    "floor",       "bush",        "locked iron door", "spikes"};
 
 // The displayed page as 0xAARRGGBB pixels, through its palette as the window shows it.
 levels::picture page_picture() {
@@ -42,7 +43,7 @@ levels::picture page_picture() {
 // on black, in mode 7's colours.
 levels::picture tile_legend(const bytes& sheet) {
     const uint32_t* palette = screen.palette_256;
-    levels::picture p{320, 8 * 20 + 4, {}};
+    levels::picture p{372, 8 * 20 + 4, {}};
     p.pixels.assign(static_cast<size_t>(p.width) * p.height, palette[0] | 0xFF000000u);
     const auto set = [&](int32_t x, int32_t y, uint8_t colour) {
         p.pixels[static_cast<size_t>(y) * p.width + x] = palette[colour] | 0xFF000000u;
@@ -60,7 +61,7 @@ levels::picture tile_legend(const bytes& sheet) {
         }
     };
     for (int32_t k = 1; k <= 16; ++k) {
-        const int32_t x = 8 + 160 * ((k - 1) / 8);
+        const int32_t x = 8 + 188 * ((k - 1) / 8);
         const int32_t y = 4 + 20 * ((k - 1) % 8);
         for (int32_t py = 0; py < 16; ++py) {
             for (int32_t px = 0; px < 16; ++px) {
