@@ -5,7 +5,7 @@
 # What building and running the editor, korel-levels and the sample tool need.
 KOREL_RUN_PACKAGES=(
     cmake g++ make pkg-config
-    freeglut3-dev libglew-dev libglu1-mesa-dev libx11-dev
+    freeglut3-dev libx11-dev
     libpng-dev libpugixml-dev zlib1g-dev nlohmann-json3-dev
     zenity x11-utils
 )

@@ -3,10 +3,11 @@
 // key-to-frame latency (a real key event, then the window image polled until it changes), CPU
 // of the whole process while idle, and peak memory.
 //
-// Usage: korel-probe [--quick] [--starts] [--paced] [--trials N] EDITOR MINIMAL_WINDOW
-//        korel-probe [--quick] [--trials N] --peer PROGRAM [ARGUMENT...]
+// Usage: korel-probe [--quick] [--starts] [--paced] [--trials N] [--idle S] EDITOR MINIMAL_WINDOW
+//        korel-probe [--quick] [--trials N] [--idle S] --peer PROGRAM [ARGUMENT...]
 //   --quick: 5 trials and 2 s idle windows instead of 30 and 20 s (a check that it still runs).
 //   --trials N: N key-to-frame trials instead of 30 (a p95 of 30 rests on two samples).
+//   --idle S: idle periods of S seconds instead of 20.
 //   --starts: only exec to first frame, 30 starts of each program.
 //   --paced: the minimal program redraws 30 times a second (its default mode) instead of only
 //     when its image changes (--on-change), as the editor used to.
@@ -591,6 +592,7 @@ int main(int argc, char** argv) {
     bool starts_only = false;
     bool paced = false;
     int32_t trials_asked = 0;
+    double idle_asked = 0.0;
     std::vector<std::string> programs;
     std::vector<std::string> peer;
     for (int32_t i = 1; i < argc; ++i) {
@@ -602,6 +604,8 @@ int main(int argc, char** argv) {
             paced = true;
         } else if (std::strcmp(argv[i], "--trials") == 0 && i + 1 < argc) {
             trials_asked = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
+            idle_asked = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--peer") == 0) {
             peer.assign(argv + i + 1, argv + argc);
             break;
@@ -611,13 +615,13 @@ int main(int argc, char** argv) {
     }
     if (programs.size() != 2 && peer.empty()) {
         std::fprintf(stderr,
-                     "usage: korel-probe [--quick] [--starts] [--paced] [--trials N] EDITOR "
-                     "MINIMAL_WINDOW\n       korel-probe [--quick] [--trials N] --peer PROGRAM "
-                     "[ARGUMENT...]\n");
+                     "usage: korel-probe [--quick] [--starts] [--paced] [--trials N] [--idle S] "
+                     "EDITOR MINIMAL_WINDOW\n       korel-probe [--quick] [--trials N] [--idle S] "
+                     "--peer PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     const int32_t trials = trials_asked > 0 ? trials_asked : quick ? 5 : 30;
-    const double idle_s = quick ? 2.0 : 20.0;
+    const double idle_s = idle_asked > 0.0 ? idle_asked : quick ? 2.0 : 20.0;
     const int32_t starts = quick ? 2 : starts_only ? 30 : 10;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     XSetErrorHandler(quiet_errors);
@@ -675,11 +679,25 @@ int main(int argc, char** argv) {
         print_latency("editor: key to frame at the prompt",
                       latency(x.display, e.window, {XK_1, XK_BackSpace}, trials, &lost), lost);
         failed = failed || lost == trials;
-        // The prompt full screen (stretched), then windowed again: the full-screen key steps
+        std::printf("%-44s %6.1f MB\n", "editor: peak RSS at the prompt", peak_rss_mb(e.pid));
+        // Paused, the window holds its image: nothing should run until the key that resumes.
+        focus(x.display, e.window);
+        press(x.display, XK_Pause);
+        std::this_thread::sleep_for(300ms);
+        print_idle_cpu("editor: idle while paused at the prompt", e.pid, x.pid, idle_s);
+        press(x.display, XK_space);
+        settle(x.display, e.window);
+        // The prompt in each full-screen setting, then windowed again: the full-screen key steps
         // through windowed, stretched, stretched smooth, square, square smooth.
         e.window = step_full_screen(x.display, e.window, 1);
         print_idle_cpu("editor: idle at the prompt (full screen)", e.pid, x.pid, idle_s);
-        e.window = step_full_screen(x.display, e.window, 4);
+        e.window = step_full_screen(x.display, e.window, 1);
+        print_idle_cpu("editor: idle at the prompt (stretched smooth)", e.pid, x.pid, idle_s);
+        e.window = step_full_screen(x.display, e.window, 1);
+        print_idle_cpu("editor: idle at the prompt (square)", e.pid, x.pid, idle_s);
+        e.window = step_full_screen(x.display, e.window, 1);
+        print_idle_cpu("editor: idle at the prompt (square smooth)", e.pid, x.pid, idle_s);
+        e.window = step_full_screen(x.display, e.window, 1);
         focus(x.display, e.window);
         press(x.display, XK_BackSpace);
         press(x.display, XK_7);
@@ -708,6 +726,7 @@ int main(int argc, char** argv) {
         print_idle_cpu("minimal: idle (windowed)", m.pid, x.pid, idle_s);
         print_latency("minimal: key to frame (windowed)",
                       latency(x.display, m.window, {XK_a, XK_b}, trials, &lost), lost);
+        std::printf("%-44s %6.1f MB\n", "minimal: peak RSS (windowed)", peak_rss_mb(m.pid));
         focus(x.display, m.window);
         press(x.display, XK_f);
         std::this_thread::sleep_for(500ms);

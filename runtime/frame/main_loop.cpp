@@ -91,7 +91,9 @@ int32_t passes_to_sleep_through(int32_t pass_toggle) {
     if (!may_sleep_through_beats()) {
         return 0;
     }
-    if (!display_blink_shows()) {
+    // A paused program's window keeps the image the pause began with: no blink shows until the
+    // pause ends, which wakes the loop.
+    if (!display_blink_shows() || frame.suspend_program.load() != 0) {
         return passes_without_end;
     }
     uint32_t beat = display_requests.frame.load();
@@ -113,11 +115,13 @@ int32_t passes_to_sleep_through(int32_t pass_toggle) {
 // may no longer go on.
 void nap_until(pass_clock::time_point deadline, bool through_beats) {
     const bool blink_shows = through_beats && display_blink_shows();
+    const bool paused = frame.suspend_program.load() != 0;
     while (main_loop_wake.wait_until(deadline)) {
         if (program_waits() && frame.autodisplay.load() == 1) {
             display();
         }
-        if (through_beats && (!may_sleep_through_beats() || display_blink_shows() != blink_shows)) {
+        if (through_beats && (!may_sleep_through_beats() || display_blink_shows() != blink_shows ||
+                              (frame.suspend_program.load() != 0) != paused)) {
             return;
         }
     }

@@ -43,16 +43,20 @@ struct mem_static_block_free {
     void operator()(uint8_t* block) const { std::free(block); }
 };
 
+// Conventional memory's bytes, zero as the process starts: the pages are the system's zero pages
+// until first written, so a process that never touches most of them never pays for them.
+alignas(16) extern uint8_t conventional_memory_bytes[cmem_size];
+
 // The whole emulated memory model of one run. `cmem` is zeroed at start-up; the BIOS data area,
 // the default data segment and the static arrays live at fixed places inside it. The state also
 // owns every static-heap block it ever obtained: a grown heap abandons its old block for new
 // allocations but keeps it alive, because addresses handed out from it stay in use. Not copyable.
 struct memory_state {
-    alignas(16) uint8_t cmem[cmem_size] = {};
-    uint8_t* dblock = nullptr;               // cmem + 0x500, the default data segment
-    uint8_t* defseg = nullptr;               // the current DEF SEG segment * 16
-    uint32_t vxs_cmem_sp = 0x100;            // strings in the default data segment grow up
-    uint32_t cmem_sp = 0x10000;              // the emulated stack grows down
+    uint8_t* cmem = conventional_memory_bytes;  // cmem_size bytes
+    uint8_t* dblock = nullptr;                  // cmem + 0x500, the default data segment
+    uint8_t* defseg = nullptr;                  // the current DEF SEG segment * 16
+    uint32_t vxs_cmem_sp = 0x100;               // strings in the default data segment grow up
+    uint32_t cmem_sp = 0x10000;                 // the emulated stack grows down
     uint8_t* nothingvalue = nullptr;         // 8 zero bytes at the top of the default data segment
     uint8_t* cmem_static_base = nullptr;     // cmem + 0x10500
     uint8_t* cmem_static_pointer = nullptr;  // next static array in conventional memory

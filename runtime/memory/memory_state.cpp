@@ -1,14 +1,20 @@
 // The one memory model of the run and its start-up state.
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "runtime/base/error.h"
 #include "runtime/memory/memory.h"
 
+alignas(16) uint8_t conventional_memory_bytes[cmem_size];
 memory_state memory;
 
 namespace {
 
 memory_hooks installed_hooks;
+
+// The bytes are zero until the first run writes them: only a later reset clears them.
+bool cmem_written = false;
 
 }  // namespace
 
@@ -17,10 +23,13 @@ void memory_install_hooks(const memory_hooks& hooks) {
 }
 
 void memory_init() {
-    // Reconstructing the state zeroes `cmem` and releases every static-heap block and the dynamic
-    // link table of an earlier run; the descriptors that lived there go with them.
+    // Reconstructing the state releases every static-heap block and the dynamic link table of an
+    // earlier run; the descriptors that lived there go with them.
     std::destroy_at(&memory);
     std::construct_at(&memory);
+    if (std::exchange(cmem_written, true)) {
+        std::memset(conventional_memory_bytes, 0, cmem_size);
+    }
     if (installed_hooks.forget_placed != nullptr) {
         installed_hooks.forget_placed();
     }

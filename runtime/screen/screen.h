@@ -193,8 +193,6 @@ struct display_requests_state {
     // Beats of the main loop's conversion (whether or not it converted); bit 3 is the blink
     // phase. The extra conversions for a program that starts to wait for a key do not count.
     std::atomic<uint32_t> frame{0};
-    // Whether the OpenGL in use offers framebuffer objects, noted when the window is made.
-    std::atomic<int32_t> framebufferobjects_supported{0};
 };
 
 extern display_requests_state display_requests;

@@ -6,13 +6,12 @@
 // into the window on the window's own connection; a band drawn at a whole-number scale without
 // smoothing is put there the same way, straight from the frame, on the same connection after
 // every swap and copy before it, so the server shows them in their order.
-#include <GL/glew.h>
-// glew.h must come first.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -70,6 +69,41 @@ const band_target& current_target() {
 
 // The band scaled up, kept from frame to frame (it grows only).
 std::vector<uint32_t> scaled;
+
+// Bands drawn by OpenGL, each with the frame pixels it was drawn from. Four hold both phases of a
+// blinking cursor and of the cell a key changed next to it. Their buffers grow only.
+struct kept_band {
+    bool valid = false;
+    uint64_t last_use = 0;
+    band_rectangle window;
+    band_rectangle source;
+    std::vector<uint32_t> source_pixels;
+    std::vector<uint32_t> image;  // top row first
+};
+constexpr int32_t kept_band_count = 4;
+// The largest band kept, in window pixels (a row of text across a full screen fits): a larger one
+// changes too much to come again, and would hold a good part of a screen's memory for nothing.
+constexpr size_t kept_band_largest = 65536;
+kept_band kept[kept_band_count];
+uint64_t kept_uses = 0;
+// The rows of a read-back band, bottom row first as OpenGL gives them.
+std::vector<uint32_t> read_back;
+
+bool source_matches(const kept_band& k, const display_frame_view& shown) {
+    const band_rectangle& r = k.source;
+    for (int32_t row = 0; row < r.height; ++row) {
+        const uint32_t* in = shown.pixels + static_cast<size_t>(r.top + row) * shown.width + r.left;
+        if (std::memcmp(in, k.source_pixels.data() + static_cast<size_t>(row) * r.width,
+                        static_cast<size_t>(r.width) * sizeof(uint32_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts `pixels` (width x height, top row first) at (x, y) of the window.
+void put_pixels(const band_target& t, Display* display, uint32_t* pixels, int32_t x, int32_t y,
+                int32_t width, int32_t height);
 
 }  // namespace
 
@@ -145,4 +179,114 @@ void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int
               y1 + shown.band_first * y_scale, static_cast<unsigned>(width),
               static_cast<unsigned>(height));
     XFlush(display);
+}
+
+namespace {
+
+void put_pixels(const band_target& t, Display* display, uint32_t* pixels, int32_t x, int32_t y,
+                int32_t width, int32_t height) {
+    XImage image{};
+    image.format = ZPixmap;
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = t.depth;
+    image.bits_per_pixel = 32;
+    image.red_mask = t.red_mask;
+    image.green_mask = t.green_mask;
+    image.blue_mask = t.blue_mask;
+    image.width = width;
+    image.height = height;
+    image.bytes_per_line = width * 4;
+    image.data = reinterpret_cast<char*>(pixels);
+    if (XInitImage(&image) == 0) {
+        return;
+    }
+    XPutImage(display, t.window, t.gc, &image, 0, 0, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    XFlush(display);
+}
+
+}  // namespace
+
+bool band_image_keeps() {
+    const band_target& t = current_target();
+    return t.usable;
+}
+
+bool band_image_recall(const display_frame_view& shown, const band_rectangle& window,
+                       const band_rectangle& source) {
+    const band_target& t = current_target();
+    Display* display = glXGetCurrentDisplay();
+    if (!t.usable || display == nullptr) {
+        return false;
+    }
+    for (kept_band& k : kept) {
+        if (k.valid && k.window == window && k.source == source && source_matches(k, shown)) {
+            k.last_use = ++kept_uses;
+            put_pixels(t, display, k.image.data(), window.left, window.top, window.width,
+                       window.height);
+            return true;
+        }
+    }
+    return false;
+}
+
+void band_image_keep(const display_frame_view& shown, const band_rectangle& window,
+                     const band_rectangle& source, int32_t window_height) {
+    if (!current_target().usable || window.width <= 0 || window.height <= 0 || source.width <= 0 ||
+        source.height <= 0 ||
+        static_cast<size_t>(window.width) * static_cast<size_t>(window.height) >
+            kept_band_largest) {
+        return;
+    }
+    kept_band* slot = &kept[0];
+    for (kept_band& k : kept) {
+        if (!k.valid) {
+            slot = &k;
+            break;
+        }
+        if (k.last_use < slot->last_use) {
+            slot = &k;
+        }
+    }
+    const size_t count = static_cast<size_t>(window.width) * window.height;
+    if (read_back.size() < count) {
+        read_back.resize(count);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glReadBuffer(GL_BACK);
+    glReadPixels(window.left, window_height - window.top - window.height, window.width,
+                 window.height, GL_BGRA, GL_UNSIGNED_BYTE, read_back.data());
+    if (glGetError() != GL_NO_ERROR) {
+        slot->valid = false;
+        return;
+    }
+    slot->image.resize(count);
+    for (int32_t row = 0; row < window.height; ++row) {
+        std::memcpy(slot->image.data() + static_cast<size_t>(row) * window.width,
+                    read_back.data() + static_cast<size_t>(window.height - 1 - row) * window.width,
+                    static_cast<size_t>(window.width) * sizeof(uint32_t));
+    }
+    slot->source_pixels.resize(static_cast<size_t>(source.width) * source.height);
+    for (int32_t row = 0; row < source.height; ++row) {
+        std::memcpy(
+            slot->source_pixels.data() + static_cast<size_t>(row) * source.width,
+            shown.pixels + static_cast<size_t>(source.top + row) * shown.width + source.left,
+            static_cast<size_t>(source.width) * sizeof(uint32_t));
+    }
+    slot->window = window;
+    slot->source = source;
+    slot->valid = true;
+    slot->last_use = ++kept_uses;
+}
+
+void band_image_forget() {
+    for (kept_band& k : kept) {
+        k.valid = false;
+    }
 }

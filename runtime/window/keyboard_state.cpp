@@ -1,11 +1,15 @@
 // The keyboard as the window system sees it, over an X connection of our own (the window's
 // connection belongs to the window thread): lock states and the keys held at start-up.
+#include <atomic>
 #include <mutex>
+#include <optional>
 
+#include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "runtime/input/input.h"
 #include "runtime/window/window_internal.h"
 
 namespace {
@@ -27,6 +31,9 @@ struct keyboard_connection {
 };
 
 keyboard_connection connection;
+
+// Set once the first frame is on the screen; before that nothing opens the connection.
+std::atomic<bool> connection_allowed{false};
 
 Display* open_connection() {
     if (!connection.tried) {
@@ -97,20 +104,23 @@ bool key_held(Display* display, const char keymap[32], KeySym key) {
 
 }  // namespace
 
-host_lock_states window_query_lock_states() {
+std::optional<host_lock_states> window_query_lock_states() {
+    if (!connection_allowed.load()) {
+        return std::nullopt;
+    }
     const std::lock_guard lock(connection.mutex);
     Display* display = open_connection();
     if (display == nullptr) {
-        return {};
+        return host_lock_states{};
     }
     if (!connection.indicators_known) {
         connection.indicators_known = true;
         if (!start_following_indicators(display)) {
-            return {};
+            return host_lock_states{};
         }
     } else if (connection.xkb_event_type < 0) {
         if (XkbGetIndicatorState(display, XkbUseCoreKbd, &connection.indicator_state) != Success) {
-            return {};
+            return host_lock_states{};
         }
     } else {
         take_indicator_changes(display);
@@ -124,6 +134,9 @@ host_lock_states window_query_lock_states() {
 }
 
 host_held_keys window_query_held_keys() {
+    if (!connection_allowed.load()) {
+        return {};
+    }
     const std::lock_guard lock(connection.mutex);
     Display* display = open_connection();
     if (display == nullptr) {
@@ -140,6 +153,17 @@ host_held_keys window_query_held_keys() {
     held.left_alt = key_held(display, keymap, XK_Alt_L);
     held.right_alt = key_held(display, keymap, XK_Alt_R);
     return held;
+}
+
+void keyboard_state_after_first_frame() {
+    if (connection_allowed.exchange(true)) {
+        return;
+    }
+    // The server takes the first frame before it hears of the new connection.
+    if (Display* window_display = glXGetCurrentDisplay(); window_display != nullptr) {
+        XSync(window_display, False);
+    }
+    keyboard_seed_from_platform();
 }
 
 void window_prepare_threads() {

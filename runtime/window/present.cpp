@@ -1,8 +1,6 @@
 // The presenter on the window thread: takes the newest finished frame, keeps the window the
 // frame's size or applies the full-screen setting, uploads the frame as a texture and draws it
 // scaled and letter-boxed; the reshape callback and the 2D view.
-#include <GL/glew.h>
-// glew.h must come first.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,7 +9,7 @@
 #include <vector>
 
 #include <GL/freeglut.h>
-#include <GL/glu.h>
+#include <GL/gl.h>
 #include <GL/glx.h>
 
 #include "runtime/frame/frame.h"
@@ -241,14 +239,13 @@ int32_t new_hardware_img(int32_t width, int32_t height, const uint32_t* pixels, 
         h.texture_height = ph;
         return handle;
     }
-    const GLint failed =
-        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    if (failed != 0) {
-        char message[64];
-        std::snprintf(message, sizeof(message), "gluBuild2DMipmaps failed: %i", failed);
-        gui_alert(message, "Alert", "ok");
-    }
-    return handle;
+    // Neither fits: the implementation cannot hold a texture of the frame's size.
+    char message[64];
+    std::snprintf(message, sizeof(message), "No texture of %ix%i pixels", width, height);
+    gui_alert(message, "Alert", "ok");
+    glDeleteTextures(1, &h.texture);
+    h = hardware_img{};
+    return -1;
 }
 
 // Uploads a new frame of the same size into an existing unpadded texture, which spares the
@@ -449,6 +446,31 @@ window_band band_in_window(const display_frame_view& shown) {
     return {columns.first, wh - rows.last, columns.last - columns.first, rows.last - rows.first};
 }
 
+// The frame pixels that window pixels [first, first + count) along one axis are drawn from, from
+// `origin` at `scale`: those they land in and the neighbour each way that a smoothed scale blends.
+window_span frame_span(int32_t first, int32_t count, float origin, float scale,
+                       int32_t frame_size) {
+    const int32_t from =
+        static_cast<int32_t>(std::floor((static_cast<float>(first) - origin) / scale)) - 1;
+    const int32_t to =
+        static_cast<int32_t>(std::ceil((static_cast<float>(first + count) - origin) / scale)) + 1;
+    return {std::clamp(from, 0, frame_size), std::clamp(to, 0, frame_size)};
+}
+
+// The band's window pixels from the top left, and the frame pixels they are drawn from.
+void band_rectangles(const display_frame_view& shown, const window_band& band,
+                     band_rectangle& window, band_rectangle& source) {
+    const presenter_state& p = presenter;
+    window = {band.x, p.environment__window_height - band.y - band.height, band.width, band.height};
+    const window_span columns =
+        frame_span(window.left, window.width, static_cast<float>(p.environment_2d__screen_x1),
+                   p.environment_2d__screen_x_scale, shown.width);
+    const window_span rows =
+        frame_span(window.top, window.height, static_cast<float>(p.environment_2d__screen_y1),
+                   p.environment_2d__screen_y_scale, shown.height);
+    source = {columns.first, rows.first, columns.last - columns.first, rows.last - rows.first};
+}
+
 // While the program is paused the window keeps the image it showed as the pause began: newer
 // frames wait in the exchange for the end of the pause, and a window that needs drawing (it was
 // uncovered, or resized) has that image drawn whole from its texture again.
@@ -474,6 +496,7 @@ void repaint_held_image() {
     window_presents.fetch_add(1);
     window_intact = true;
     intact_placement = current_placement();
+    band_image_forget();
 }
 
 // Draws the newest frame and shows it. With `band_allowed`, a frame that differs from the one
@@ -555,6 +578,22 @@ void present(bool band_allowed) {
         in_display_request = false;
         return;
     }
+    // A band OpenGL must draw is put from the image of an earlier draw of the same pixels, if one
+    // is kept (each turn of a blink after the first two), and else drawn and kept.
+    band_rectangle band_window;
+    band_rectangle band_source;
+    const bool band_kept = band_only && band_image_keeps();
+    if (band_kept) {
+        band_rectangles(shown, band, band_window, band_source);
+        if (band_image_recall(shown, band_window, band_source)) {
+            p.last_rendered_hardware_display_frame_order = converted;
+            ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
+            window_presents.fetch_add(1);
+            window_band_presents.fetch_add(1);
+            in_display_request = false;
+            return;
+        }
+    }
 
     set_view(1);
     if (band_only) {
@@ -586,6 +625,9 @@ void present(bool band_allowed) {
     }
     p.last_rendered_hardware_display_frame_order = converted;
     if (band_only) {
+        if (band_kept) {
+            band_image_keep(shown, band_window, band_source, p.environment__window_height);
+        }
         copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), band.x, band.y, band.width,
                         band.height);
         ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
@@ -597,6 +639,9 @@ void present(bool band_allowed) {
         window_presents.fetch_add(1);
         window_intact = true;
         intact_placement = current_placement();
+        band_image_forget();
+        // What the first frame did not need waits until it is shown.
+        keyboard_state_after_first_frame();
     }
     in_display_request = false;
 }

@@ -1,7 +1,7 @@
 // The window: creating it with its callbacks, the event loop on the initial thread, the idle
 // callback that presents only what is new, and the work of each window message.
-#include <GL/glew.h>
-// glew.h must come first.
+#include "runtime/window/window.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,12 +14,12 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <sched.h>
 
 #include "runtime/frame/frame.h"
 #include "runtime/frame/window_queue.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_internal.h"
 
 namespace {
@@ -82,11 +82,20 @@ constexpr auto idle_longest_sleep = std::chrono::hours(1);
 // Where OpenGL is drawn in software, the rasteriser starts a thread per core and wakes every one
 // of them for each frame; the window's frames (one quad, at most the size of the screen) keep
 // four busy at the most, and the rest would only cost wake-ups: a blinking cursor on 15 cores
-// spent 0.4 % of a core on them. A setting the user made stays; other drivers ignore it. This
-// runs before any other thread of the process exists.
+// spent 0.4 % of a core on them. The cores counted are those this process may run on (a process
+// held to two cores would otherwise start four threads on them). A setting the user made stays;
+// other drivers ignore it. This runs before any other thread of the process exists.
 void limit_software_rasteriser_threads() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    setenv("LP_NUM_THREADS", std::to_string(std::min(4u, cores)).c_str(), 0);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    unsigned cores = 0;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+    if (cores == 0) {
+        cores = std::thread::hardware_concurrency();
+    }
+    setenv("LP_NUM_THREADS", std::to_string(std::clamp(cores, 1u, 4u)).c_str(), 0);
 }
 
 void mouse_ignored(int, int, int, int) {}
@@ -143,13 +152,6 @@ bool window_presetup(int argc, char** argv) {
     window_install_window_hooks(glXGetCurrentDisplay());
     window_install_key_hooks(glXGetCurrentDisplay(), glXGetCurrentDrawable());
     window_display = glXGetCurrentDisplay();
-
-    const GLenum loader = glewInit();
-    if (loader != GLEW_OK) {
-        gui_alert(reinterpret_cast<const char*>(glewGetErrorString(loader)), "Alert", "ok");
-    } else {
-        display_requests.framebufferobjects_supported.store(GLEW_EXT_framebuffer_object ? 1 : 0);
-    }
 
     glutDisplayFunc(GLUT_DISPLAY_REQUEST);
     glutReshapeFunc(GLUT_RESHAPE_FUNC);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "runtime/base/host.h"
@@ -138,6 +139,31 @@ bool band_image_possible(float x_scale, float y_scale, bool smooth);
 void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int32_t x_scale,
                     int32_t y_scale);
 
+// A band that OpenGL had to draw (smoothed, or at another scale) is kept as the image it drew,
+// where OpenGL is drawn in software: the same window rectangle drawn again from the same frame
+// pixels gives the same image, so a later band that matches one kept (the next blink of the same
+// cell) is put into the window from it and nothing is drawn. `window_left`, `window_top` and the
+// size are the band's window pixels from the top left; `source` the frame pixels they are drawn
+// from (the band's own and the neighbours a smoothed scale blends in). Kept images hold only for
+// the placement they were drawn in: every whole draw forgets them.
+struct band_rectangle {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const band_rectangle&) const = default;
+};
+// Whether bands drawn into the current window can be kept.
+bool band_image_keeps();
+// Puts the image kept for this rectangle and these frame pixels; false when none is kept.
+bool band_image_recall(const display_frame_view& shown, const band_rectangle& window,
+                       const band_rectangle& source);
+// Reads the band just drawn back from the back buffer of the window, `window_height` pixels high,
+// and keeps it in place of the one used longest ago.
+void band_image_keep(const display_frame_view& shown, const band_rectangle& window,
+                     const band_rectangle& source, int32_t window_height);
+void band_image_forget();
+
 // ---- Key callbacks: window events into the input model's key sink ----
 void GLUT_KEYBOARD_FUNC(unsigned char key, int x, int y);
 void GLUT_KEYBOARDUP_FUNC(unsigned char key, int x, int y);
@@ -148,8 +174,13 @@ void GLUT_SPECIALUP_FUNC(int key, int x, int y);
 void GLUT_ENTRY_FUNC(int state);
 
 // ---- The lock keys, over a connection of their own ----
-host_lock_states window_query_lock_states();
+// The connection is opened only once the first frame is on the screen, so that its round trips
+// do not hold that frame back: until then the lock states are not told (the keyboard keeps what
+// it has) and no key counts as held. `keyboard_state_after_first_frame` (the window thread, as
+// the first frame has been shown) opens it and reports the keyboard's state as at start-up.
+std::optional<host_lock_states> window_query_lock_states();
 host_held_keys window_query_held_keys();
+void keyboard_state_after_first_frame();
 
 // ---- The display connections ----
 // Makes the window-system library safe for the several threads that each use a connection of

@@ -247,6 +247,50 @@ TEST_F(KeyWaitBeats, a_program_waiting_for_a_key_keeps_its_blink_while_the_main_
     EXPECT_LE(end.passes - start.passes, frames * 2);
 }
 
+// A paused program's window keeps the image the pause began with, so the cursor's blink has
+// nothing to show: the main loop converts nothing and works no pass until the key that resumes,
+// and the blink comes back with it.
+TEST_F(KeyWaitBeats, a_paused_program_publishes_no_frame_until_the_key_that_resumes) {
+    static std::atomic<bool> resumed{false};
+    resumed = false;
+    uint64_t frames_paused = 0, passes_paused = 0;
+    bool blink_after = false;
+    std::thread player([&] {
+        ASSERT_TRUE(wait_for([] { return frame.program_waiting_for_key.load(); }));
+        std::this_thread::sleep_for(100ms);  // past the frame converted as the pause began
+        const uint64_t frames = frames_published();
+        const uint64_t passes = frame_private.main_loop_passes.load();
+        std::this_thread::sleep_for(1s);  // four turns of the blink phase
+        frames_paused = frames_published() - frames;
+        passes_paused = frame_private.main_loop_passes.load() - passes;
+        press('x');
+        ASSERT_TRUE(wait_for([] { return resumed.load(); }));
+        const uint64_t resumed_at = frames_published();
+        blink_after = wait_for([&] { return frames_published() > resumed_at; });
+        press('y');
+    });
+    const int code = frame_run_headless(
+        [] {
+            const statement_frame f;
+            show_blinking_cursor();
+            fill_every_frame_slot(f);
+            keydown_vk(100019);  // the Pause key, as the window reports it
+            keyup_vk(100019);
+            f.end(3);
+            resumed = true;
+            input_one_key();
+            frame_request_exit(1);
+            run_without_waiting(f, 10s);
+        },
+        no_window);
+    player.join();
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(frames_paused, 0u);
+    EXPECT_LE(passes_paused, 1u);
+    EXPECT_TRUE(blink_after);
+}
+
 // The key ends the main loop's sleep: what the program draws then, without waiting, is shown at
 // the next beat, not at the next turn of the blink phase. The key is given just after a turn, so
 // that a main loop left asleep would show the drawing only some 230 ms later.

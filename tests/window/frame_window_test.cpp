@@ -1,11 +1,13 @@
 // The real program under a private X server: its window, the window system's close request,
 // the directory it runs in, and a title set by the program reaching the window.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "tests/support/scratch_directory.h"
 #include "tests/support/window_test.h"
@@ -21,7 +23,59 @@ const std::string titled_window_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/
 const std::string slow_to_stop_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/slow_to_stop";
 const std::string counting_title_path = std::string(KOREL_TEST_PROGRAMS_DIR) + "/counting_title";
 
+// The software rasteriser's threads in a process, by their names.
+int32_t rasteriser_threads(pid_t pid) {
+    int32_t count = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.rfind("llvmpipe-", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
+
+// Where OpenGL is drawn in software, the rasteriser runs a thread for each CPU the program may
+// run on, four at the most: a program held to fewer CPUs than the machine has gets no threads
+// that could only wait for each other.
+TEST_F(FrameWindow, software_rasteriser_has_a_thread_for_each_cpu_the_program_may_use) {
+    if (std::getenv("LP_NUM_THREADS") != nullptr) {
+        GTEST_SKIP() << "the rasteriser's thread count is set by hand";
+    }
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+    for (const int32_t allowed : {1, 2, 4}) {
+        if (allowed > CPU_COUNT(&own)) {
+            continue;
+        }
+        SCOPED_TRACE(allowed);
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int32_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < allowed; ++cpu) {
+            if (CPU_ISSET(cpu, &own)) {
+                CPU_SET(cpu, &held);
+                ++taken;
+            }
+        }
+        // The program started now inherits the CPUs of the thread that starts it.
+        ASSERT_EQ(sched_setaffinity(0, sizeof(held), &held), 0);
+        launched_program program(titled_window_path, {}, server().display_name());
+        ASSERT_EQ(sched_setaffinity(0, sizeof(own), &own), 0);
+        ASSERT_TRUE(program.started());
+        // The threads start with the window's drawing context, before its first frame.
+        test_support::wait_for([&] { return rasteriser_threads(program.pid()) >= allowed; }, 5s);
+        const int32_t threads = rasteriser_threads(program.pid());
+        if (threads == 0) {
+            GTEST_SKIP() << "OpenGL is not drawn by a rasteriser with threads here";
+        }
+        std::this_thread::sleep_for(200ms);  // none more come
+        EXPECT_EQ(rasteriser_threads(program.pid()), allowed);
+    }
+}
 
 TEST_F(FrameWindow, opens_a_640_by_400_window_titled_untitled) {
     ASSERT_NO_FATAL_FAILURE(start_program({.path = editor_path}));

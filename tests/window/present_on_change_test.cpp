@@ -251,7 +251,8 @@ TEST_F(PresentOnChange, blink_and_key_shown_in_their_rows_alone_keep_every_pixel
 // Full screen scales the 640x400 text frame to the 1280x800 screen. Stretched without smoothing,
 // each frame pixel is a square of four: a look is the frame scaled exactly. Smoothed, each screen
 // row blends two frame rows, so a band reaches past the rows that changed; a whole draw (the
-// window uncovered) and the bands must then give the same two images.
+// window uncovered), the bands drawn and the bands put again from what was drawn must then give
+// the same two images.
 TEST_F(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every_pixel) {
     const std::vector<std::vector<uint32_t>> frames = blinking_text_frames();
     ASSERT_EQ(frames.size(), 4u);
@@ -328,6 +329,13 @@ TEST_F(PresentOnChange, blink_shown_in_its_rows_alone_in_full_screen_keeps_every
         look();
     }
     XDestroyWindow(x(), cover);
+    // Left alone, the blink turns again and again over the same cell: from the third turn on it
+    // is put from the image kept of an earlier turn, which must be the image drawn then.
+    for (const auto until = std::chrono::steady_clock::now() + 1500ms;
+         std::chrono::steady_clock::now() < until;) {
+        look();
+        std::this_thread::sleep_for(40ms);
+    }
     EXPECT_EQ(images.size(), 2u);
     EXPECT_GT(counts_now().bands, smoothed.bands);
 }
