@@ -10,11 +10,14 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/base/host.h"
+#include "runtime/base/platform.h"
 #include "runtime/frame/frame.h"
 
 namespace {
@@ -70,7 +73,7 @@ class journal_syncer {
                 // Whatever the old journal still held was written before it was let go.
                 if (fd >= 0) {
                     lock.unlock();
-                    ::fdatasync(fd);
+                    host_in_use().make_durable(fd, true);
                     ::close(fd);
                     lock.lock();
                 }
@@ -84,7 +87,7 @@ class journal_syncer {
             }
             unwritten_ = false;
             lock.unlock();
-            const int failure = fd >= 0 && ::fdatasync(fd) != 0 ? errno : 0;
+            const int failure = fd >= 0 ? host_in_use().make_durable(fd, true) : 0;
             lock.lock();
             // A failure of a journal let go meanwhile is no longer of interest.
             if (failure != 0 && !changed_fd_) {
@@ -159,10 +162,11 @@ bool journal_in_use(const std::string& path) {
 bool keep_earlier_journal(const std::string& path) {
     for (int32_t n = 1; n < 10000; ++n) {
         const std::string kept = path + "." + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+        const int err = platform_rename_without_replacing(path.c_str(), kept.c_str());
+        if (err == 0) {
             return true;
         }
-        if (errno != EEXIST) {
+        if (err != EEXIST) {
             return false;
         }
     }
@@ -328,12 +332,40 @@ bool journal_written_by_editor(const std::string& path) {
 
 bool level_file_held_by_editor(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    if (fd >= 0) {
+        struct stat st = {};
+        const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) {
+            return true;
+        }
+    }
+    // The editor's hold is on the file it loaded or saved: once another program replaced that
+    // by rename, the editor holds the old one. While it has unsaved edits, the journal it writes
+    // beside the file (LEVELS.unsaved, or a numbered one) still tells that it is there.
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string journal =
+        journal_name_of(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    DIR* listing = ::opendir(directory.empty() ? "/" : directory.c_str());
+    if (listing == nullptr) {
         return false;
     }
-    struct stat st = {};
-    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    bool written = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(journal, 0) != 0 ||
+            (name.size() > journal.size() &&
+             (name[journal.size()] != '.' || name.size() == journal.size() + 1 ||
+              name.find_first_not_of("0123456789", journal.size() + 1) != std::string::npos))) {
+            continue;  // neither LEVELS.unsaved nor LEVELS.unsaved.N
+        }
+        if (journal_in_use(directory + "/" + name)) {
+            written = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return written;
 }

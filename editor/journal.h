@@ -50,5 +50,6 @@ void journal_reset();
 
 // Whether a running editor still writes the journal at `path` (it holds an exclusive lock on it).
 bool journal_written_by_editor(const std::string& path);
-// Whether an editor holds the file at `path` (its shared lock keeps an exclusive one out).
+// Whether an editor holds the file at `path` (its shared lock keeps an exclusive one out), or
+// writes its journal of unsaved edits beside it.
 bool level_file_held_by_editor(const std::string& path);

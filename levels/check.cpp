@@ -37,8 +37,9 @@ const char* const check_help =
     "\n"
     "Beside each level file, notes name what the editor and its saves keep there: the\n"
     "journals of unsaved edits (LEVELS.unsaved, .unsaved.N), pending or applied (their\n"
-    "edits all in the file already, or renamed .applied by recover), whatever else has a\n"
-    "journal's name, and the LEVELS.changed and LEVELS.damaged copies.\n"
+    "edits all in the file already, or renamed .applied by recover) or made against\n"
+    "another version of the file (which recover refuses), whatever else has a journal's\n"
+    "name, and the LEVELS.changed and LEVELS.damaged copies.\n"
     "\n"
     "The findings go to standard output, one line each, after the file's name; a file\n"
     "that cannot be opened (missing, a directory, a FIFO or a device) is reported on\n"
@@ -208,6 +209,13 @@ std::string what_journal_is(const std::string& level_path, const level_array& va
     }
     if (journal_written_by_editor(name)) {
         return name + " is the journal of an editor that is running: its edits are not saved yet";
+    }
+    int32_t held = 0;
+    if (const journal_edit* e = edit_against_another_version(journal.edits, values, held)) {
+        return name + " holds edits made against another version of " + level_path + " (line " +
+               std::to_string(e->line) + ": " + cell_place(e->level, e->column, e->row) +
+               " holds " + cell_spelling(held) + ", where the journal expects " +
+               cell_spelling(e->old_value) + "): recover refuses it";
     }
     return name + " holds edits the editor did not save; 'korel-levels recover " + level_path +
            " " + name + " -o " + level_path + "' applies them";

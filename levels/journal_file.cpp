@@ -14,6 +14,7 @@
 
 #include "editor/journal.h"
 #include "levels/commands.h"
+#include "runtime/base/platform.h"
 
 namespace levels {
 
@@ -63,6 +64,53 @@ bool parse_edit(const std::string& line, journal_edit& edit) {
     }
     edit = {*l, *c, *r, *o, *n, 0};
     return journal_line(*l, *c, *r, *o, *n) == line;
+}
+
+// Whether `line` is the start of a line the editor writes, cut short where its write stopped:
+// "level L, column C, row R: OLD -> NEW" up to some byte. Anything else at the end (zeros where
+// a disk lost the last writes, or other bytes) is not a cut line but a part that cannot be read.
+bool starts_a_journal_line(const std::string& line) {
+    size_t at = 0;
+    const auto literal = [&](const char* text) {
+        for (; *text != '\0'; ++text, ++at) {
+            if (at == line.size()) {
+                return true;
+            }
+            if (line[at] != *text) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - from < 5) {
+            ++at;
+        }
+        return at > from || at == line.size();
+    };
+    // ".", A..P, 17..63 or "[n]".
+    const auto spelling = [&] {
+        if (at == line.size()) {
+            return true;
+        }
+        const char c = line[at];
+        if (c == '.' || (c >= 'A' && c <= 'P')) {
+            ++at;
+            return true;
+        }
+        if (c == '[') {
+            ++at;
+            if (at < line.size() && line[at] == '-') {
+                ++at;
+            }
+            return digits() && literal("]");
+        }
+        return digits();
+    };
+    return literal("level ") && digits() && literal(", column ") && digits() && literal(", row ") &&
+           digits() && literal(": ") && spelling() && literal(" -> ") && spelling() &&
+           at == line.size();
 }
 
 // A line for a message: printable ASCII as it is, other bytes as \xNN, at most 80 of them.
@@ -138,7 +186,7 @@ journal_text read_journal(const std::string& path) {
         if (parse_edit(line, edit)) {
             edit.line = number;
             journal.edits.push_back(edit);
-        } else if (!whole) {
+        } else if (!whole && starts_a_journal_line(line)) {
             journal.cut_line = number;  // the editor stopped while writing it
         } else {
             journal.problem =
@@ -178,6 +226,19 @@ bool edits_all_in(const std::vector<journal_edit>& edits, const level_array& val
     return true;
 }
 
+const journal_edit* edit_against_another_version(const std::vector<journal_edit>& edits,
+                                                 level_array values, int32_t& held) {
+    for (const journal_edit& e : edits) {
+        int16_t& cell = values[static_cast<size_t>(value_index(e.level, e.column, e.row))];
+        if (cell != e.old_value) {
+            held = cell;
+            return &e;
+        }
+        cell = static_cast<int16_t>(e.new_value);
+    }
+    return nullptr;
+}
+
 bool has_applied_name(const std::string& journal_path) {
     const size_t at = journal_path.rfind(".applied");
     if (at == std::string::npos || journal_path.find('/', at) != std::string::npos) {
@@ -191,12 +252,12 @@ std::string mark_applied(const std::string& journal_path, std::string& error) {
     for (int32_t n = 0; n < 10000; ++n) {
         const std::string name =
             journal_path + ".applied" + (n == 0 ? "" : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, journal_path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        const int err = platform_rename_without_replacing(journal_path.c_str(), name.c_str());
+        if (err == 0) {
             return name;
         }
-        if (errno != EEXIST) {
-            error = std::strerror(errno);
+        if (err != EEXIST) {
+            error = std::strerror(err);
             return "";
         }
     }

@@ -45,6 +45,12 @@ bool journal_belongs_to(const std::string& journal_path, const journal_text& jou
 // Whether `values` hold the last new value of every cell the edits change.
 bool edits_all_in(const std::vector<journal_edit>& edits, const level_array& values);
 
+// The first edit that does not find in its cell the old value it was made against, with the
+// edits before it applied in order (nullptr when every edit finds it); `held` is what that cell
+// holds then. Such a journal was made against another version of the level file.
+const journal_edit* edit_against_another_version(const std::vector<journal_edit>& edits,
+                                                 level_array values, int32_t& held);
+
 // Whether the name says that recover applied the journal (it ends in .applied or .applied.N).
 bool has_applied_name(const std::string& journal_path);
 

@@ -129,17 +129,17 @@ bool was_applied(const recover_request& request, const journal_text& journal,
 
 // Each edit in order, on the cell value it was made against.
 bool apply_edits(const recover_request& request, const journal_text& journal, level_array& values) {
+    int32_t held = 0;
+    if (const journal_edit* e = edit_against_another_version(journal.edits, values, held)) {
+        report(request.journal + ":" + std::to_string(e->line) + ": " +
+               cell_place(e->level, e->column, e->row) + " holds " + cell_spelling(held) + " in " +
+               request.levels + ", where the journal expects " + cell_spelling(e->old_value) +
+               ": the journal was made against another version of the level file; nothing "
+               "was written");
+        return false;
+    }
     for (const journal_edit& e : journal.edits) {
-        int16_t& cell = values[value_index(e.level, e.column, e.row)];
-        if (cell != e.old_value) {
-            report(request.journal + ":" + std::to_string(e.line) + ": " +
-                   cell_place(e.level, e.column, e.row) + " holds " + cell_spelling(cell) + " in " +
-                   request.levels + ", where the journal expects " + cell_spelling(e.old_value) +
-                   ": the journal was made against another version of the level file; nothing "
-                   "was written");
-            return false;
-        }
-        cell = static_cast<int16_t>(e.new_value);
+        values[value_index(e.level, e.column, e.row)] = static_cast<int16_t>(e.new_value);
     }
     return true;
 }

@@ -19,6 +19,11 @@ KOREL_TEST_PACKAGES=(
     strace
 )
 
+# What the browser build needs (scripts/web), and its tests on top (a headless browser; the
+# test driver comes from npm, which scripts/web --for-tests installs where node came without it).
+KOREL_WEB_PACKAGES=(emscripten cmake make g++ python3 nodejs)
+KOREL_WEB_TEST_PACKAGES=(chromium)
+
 korel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # How many jobs the builds, the test runs and the fuzzing run at once: KOREL_JOBS, else every core.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 // The frame flags that the threads share and that the layers below the frame read or set, with
@@ -78,6 +79,36 @@ enum error_code : int32_t {
 // Records `code` as the pending error (only the first of a statement counts) and sets `vxevent`;
 // a critical code shows its box and ends the process at once.
 void error(int32_t code);
+// The program body's integer division and remainder: the divisor is looked at before the
+// processor divides, so a zero, and the one quotient that does not fit (the least value by -1),
+// raise the critical "Division by zero" wherever the program runs, also where no arithmetic
+// fault reaches a signal handler. Such an error never returns.
+template <typename T>
+bool integer_division_faults(T dividend, T divisor) {
+    if constexpr (std::numeric_limits<T>::is_signed) {
+        if (divisor == T(-1) && dividend == std::numeric_limits<T>::min()) {
+            return true;
+        }
+    }
+    return divisor == T(0);
+}
+template <typename T>
+T integer_divide(T dividend, T divisor) {
+    if (integer_division_faults(dividend, divisor)) {
+        error(division_by_zero);
+        return T(0);
+    }
+    return dividend / divisor;
+}
+template <typename T>
+T integer_remainder(T dividend, T divisor) {
+    if (integer_division_faults(dividend, divisor)) {
+        error(division_by_zero);
+        return T(0);
+    }
+    return dividend % divisor;
+}
+
 // While an error is pending every runtime operation returns at once, doing nothing.
 inline bool error_pending() {
     return frame.new_error != 0;

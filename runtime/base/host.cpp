@@ -3,6 +3,9 @@
 #include "runtime/base/host.h"
 
 #include <atomic>
+#include <cerrno>
+
+#include <unistd.h>
 
 #include "runtime/base/error.h"
 #include "runtime/base/platform.h"
@@ -41,6 +44,10 @@ host_window_values runtime_host::window_values() {
 
 bool runtime_host::takes_beat_frames() {
     return true;
+}
+
+int runtime_host::make_durable(int fd, bool contents_only) {
+    return (contents_only ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
 }
 
 void host_install(runtime_host& host) {

@@ -72,6 +72,11 @@ class runtime_host {
     // beat, so that only the frames a program publishes as it starts to wait for a key are made:
     // the beat then neither converts the page nor counts a frame.
     virtual bool takes_beat_frames();
+    // Makes what was written through `fd` (a file, or a directory after a rename in it) last
+    // beyond the run, its contents alone when `contents_only`: 0, or the errno of the failure.
+    // The default forces it to the disk; a host whose files live in a store of its own also
+    // writes them back there, and a failure to do so is a failure of the write.
+    virtual int make_durable(int fd, bool contents_only);
 };
 
 // The null host: no window, nothing shown, the box on standard error.

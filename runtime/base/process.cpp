@@ -1,26 +1,10 @@
-// The running process as the operating system sees it: the executable's path and the current
-// directory.
+// The running process as the operating system sees it: the current directory.
 #include <cerrno>
 #include <string>
 
 #include <unistd.h>
 
 #include "runtime/base/platform.h"
-
-std::string platform_executable_path() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) {
-            return {};
-        }
-        if (static_cast<size_t>(length) < path.size()) {
-            path.resize(static_cast<size_t>(length));
-            return path;
-        }
-        path.resize(path.size() * 2);  // the path may have been cut: try with more room
-    }
-}
 
 std::string platform_current_directory() {
     std::string directory(256, '\0');

@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 // A signal given while nobody waits is kept for the next wait, so none is lost between a check
 // and the wait that follows it; several signals before a wait count as one. A pollable one is an
 // eventfd, so the window thread can wait for it beside its display connection; the others are a
 // futex word, whose timed wait is the cheapest the system has: an idle program is made of such
-// waits running out.
+// waits running out. Where the system has neither (a browser), both kinds are a word guarded by
+// a mutex and a condition, and `fd` is always -1.
 class wake_signal {
    public:
     using clock = std::chrono::steady_clock;
@@ -39,9 +42,12 @@ class wake_signal {
     bool wait_on_word(const clock::time_point* deadline);
     bool wait_on_fd(const clock::time_point* deadline);
 
-    const kind kind_;
+    [[maybe_unused]] const kind kind_;  // one kind only, in the portable form
     int fd_ = -1;
     std::atomic<uint32_t> given_{0};  // the futex word: 1 while a signal waits to be taken
+    // The portable form's wait for the word.
+    std::mutex mutex_;
+    std::condition_variable given_changed_;
 };
 
 // Wakes the program thread from a key wait (INPUT$, the INPUT statement, END's prompt, a pause):

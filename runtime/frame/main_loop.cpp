@@ -7,6 +7,7 @@
 #include <ctime>
 #include <thread>
 
+#include "runtime/base/shared_byte.h"
 #include "runtime/base/wake_signal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/threads.h"
@@ -41,7 +42,7 @@ void update_bios_tick_count() {
         static_cast<int64_t>(std::llround(seconds_since_midnight() * 1000.0)) % 86400000;
     const auto ticks = static_cast<uint32_t>(static_cast<double>(ms) * 0.0182);
     for (uint32_t i = 0; i < 3; ++i) {
-        std::atomic_ref<uint8_t>(memory.cmem[0x46C + i])
+        shared_byte(memory.cmem[0x46C + i])
             .store(static_cast<uint8_t>(ticks >> (8 * i)), std::memory_order_relaxed);
     }
 }

@@ -180,14 +180,9 @@ bool read_variable(uint8_t type, const uint8_t* at, double& value) {
         case 8:
             value = read_as<double>(at);
             return true;
-        case 6: {
-            // The 80-bit extended value: on this processor family `long double` holds it in its
-            // first ten bytes.
-            long double v = 0;
-            std::memcpy(&v, at, 10);
-            value = static_cast<double>(v);
+        case 6:
+            value = extended_decode(at);
             return true;
-        }
         default:
             return false;
     }

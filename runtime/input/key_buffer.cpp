@@ -7,6 +7,7 @@
 // with acquire order before it touches the entry, so no lock is needed between the two.
 #include <atomic>
 
+#include "runtime/base/shared_byte.h"
 #include "runtime/base/wake_signal.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
@@ -15,11 +16,11 @@ namespace {
 
 constexpr uint32_t bios_data_base = 0x400;
 
-std::atomic_ref<uint8_t> head_byte() {
-    return std::atomic_ref<uint8_t>(memory.cmem[keybuf_head_address]);
+shared_byte head_byte() {
+    return shared_byte(memory.cmem[keybuf_head_address]);
 }
-std::atomic_ref<uint8_t> tail_byte() {
-    return std::atomic_ref<uint8_t>(memory.cmem[keybuf_tail_address]);
+shared_byte tail_byte() {
+    return shared_byte(memory.cmem[keybuf_tail_address]);
 }
 
 uint8_t next_index(uint8_t index) {
@@ -32,8 +33,8 @@ uint8_t next_index(uint8_t index) {
 void keybuf_reset() {
     head_byte().store(keybuf_first, std::memory_order_release);
     tail_byte().store(keybuf_first, std::memory_order_release);
-    std::atomic_ref<uint8_t>(memory.cmem[keybuf_head_address + 1]).store(0);
-    std::atomic_ref<uint8_t>(memory.cmem[keybuf_tail_address + 1]).store(0);
+    shared_byte(memory.cmem[keybuf_head_address + 1]).store(0);
+    shared_byte(memory.cmem[keybuf_tail_address + 1]).store(0);
 }
 
 void keybuf_insert(uint8_t character, uint8_t scan) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/base/shared_byte.h"
 #include "runtime/input/key_internal.h"
 #include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
@@ -51,7 +52,7 @@ uint32_t keypad_twin(uint32_t code) {
 }
 
 void store_shift_byte(uint32_t address, uint8_t value) {
-    std::atomic_ref<uint8_t>(memory.cmem[address]).store(value, std::memory_order_relaxed);
+    shared_byte(memory.cmem[address]).store(value, std::memory_order_relaxed);
 }
 
 }  // namespace

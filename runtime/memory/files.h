@@ -83,6 +83,12 @@ bool keep_damaged_copy(const std::string& path);
 // not exist; false when no copy could be made.
 bool keep_changed_copy(const std::string& path);
 
+// The file at `path` as it is now: absent, or its identity, size and a hash of its bytes.
+file_version read_version(const std::string& path);
+// Whether two readings of a file are one version: the same bytes, or where one of them could not
+// be read whole, the same identity, size and time.
+bool same_version(const file_version& a, const file_version& b);
+
 // Remembers the file at `path` as a save just wrote it.
 void note_version_saved(const std::string& path, const uint8_t* header, size_t header_length,
                         const uint8_t* data, size_t length);

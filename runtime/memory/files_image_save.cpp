@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "runtime/base/error.h"
+#include "runtime/base/host.h"
 #include "runtime/memory/files.h"
 #include "runtime/memory/memory.h"
 
@@ -44,8 +45,8 @@ int32_t write_temporary(unique_fd& fd, const image_bytes& image) {
     int32_t code = 0;
     if (const int err = write_image(fd.get(), image); err != 0) {
         code = write_failure_code(err);
-    } else if (::fsync(fd.get()) != 0) {
-        code = write_failure_code(errno);
+    } else if (const int err = host_in_use().make_durable(fd.get(), false); err != 0) {
+        code = write_failure_code(err);
     }
     if (!fd.close_now() && code == 0) {
         code = write_failure_code(errno);
@@ -114,11 +115,21 @@ bool find_target(const char* path, save_target& target) {
     return true;
 }
 
+// A writer that waited for the writers' lock past its limit may have replaced the file while
+// this save wrote its new one: a version there other than the one this save replaces (`replaced`;
+// none for a new file) is kept as NAME.changed before the rename takes its place. False when it
+// could not be kept.
+bool keep_version_written_meanwhile(const std::string& path, const file_version& replaced) {
+    const file_version now = read_version(path);
+    return !now.exists || same_version(now, replaced) || keep_changed_copy(path);
+}
+
 // The complete new file replaces the old one by rename: written to a temporary beside it, given
 // the old file's owner, group and mode, forced to disk and renamed over it. `replaced` tells
 // whether it took the old file's place; when it is false nothing has changed and the caller
 // writes in place.
-int32_t replace_by_rename(const save_target& target, const image_bytes& image, bool& replaced) {
+int32_t replace_by_rename(const save_target& target, const image_bytes& image,
+                          const file_version& old_version, bool& replaced) {
     replaced = false;
     const std::string directory = directory_of(target.path);
     std::string temporary;
@@ -142,6 +153,9 @@ int32_t replace_by_rename(const save_target& target, const image_bytes& image, b
         return 0;
     }
     int32_t code = write_temporary(fd, image);
+    if (code == 0 && !keep_version_written_meanwhile(target.path, old_version)) {
+        code = bad_file_name;
+    }
     if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
         // A sticky directory lets only the file's owner rename over it: write in place.
         if (errno == EPERM || errno == EACCES) {
@@ -158,7 +172,7 @@ int32_t replace_by_rename(const save_target& target, const image_bytes& image, b
     // The rename itself lasts only once the directory has reached the disk.
     unique_fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) {
-        ::fsync(dir.get());
+        host_in_use().make_durable(dir.get(), false);
     }
     return 0;
 }
@@ -171,6 +185,9 @@ int32_t create_new(const save_target& target, const image_bytes& image) {
         return bad_file_name;
     }
     int32_t code = write_temporary(fd, image);
+    if (code == 0 && !keep_version_written_meanwhile(target.path, file_version{})) {
+        code = bad_file_name;
+    }
     if (code == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
         code = rename_failure_code(errno);
     }
@@ -190,8 +207,8 @@ int32_t write_in_place(unique_fd& fd, bool regular, const image_bytes& image) {
         return write_failure_code(err);
     }
     // A device or pipe has nothing to flush.
-    if (::fsync(fd.get()) != 0 && regular) {
-        return write_failure_code(errno);
+    if (const int err = host_in_use().make_durable(fd.get(), false); err != 0 && regular) {
+        return write_failure_code(err);
     }
     return fd.close_now() ? 0 : write_failure_code(errno);
 }
@@ -242,7 +259,7 @@ int32_t save_regular(save_target& target, unique_fd& fd, const image_bytes& imag
     }
     if (target.st.st_nlink == 1) {
         bool replaced = false;
-        const int32_t code = replace_by_rename(target, image, replaced);
+        const int32_t code = replace_by_rename(target, image, read_version(target.path), replaced);
         if (code != 0 || replaced) {
             return code;
         }

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/base/host.h"
+#include "runtime/base/platform.h"
 #include "runtime/memory/files.h"
 
 namespace {
@@ -27,76 +29,21 @@ std::string canonical_path(const char* path) {
     return result;
 }
 
-// Copies `length` bytes at `offset` of `from` to the same place in `to`, inside the kernel where
-// it can; returns 0 or the errno of the failure.
-int copy_range(int from, int to, off_t offset, off_t length) {
-    off_t in = offset;
-    off_t out = offset;
-    while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(length), 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 &&
-            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-            break;  // copied through a buffer below
-        }
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            return 0;  // the file became shorter while it was copied
-        }
-        length -= n;
-    }
-    uint8_t chunk[16384];
-    while (length > 0) {
-        const ssize_t n = ::pread(from, chunk, std::min<off_t>(length, sizeof chunk), in);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : 0;
-        }
-        if (::lseek(to, out, SEEK_SET) < 0) {
-            return errno;
-        }
-        if (const int err = write_all(to, chunk, static_cast<size_t>(n)); err != 0) {
-            return err;
-        }
-        in += n;
-        out += n;
-        length -= n;
-    }
-    return 0;
-}
-
 // Copies the `size` bytes of `from` into the new file `to`, forced to disk: only the parts that
 // hold data, so a file with holes keeps them (and a copy of a large sparse file takes no room and
 // no time). Returns 0 or the errno of the failure.
 int copy_contents(int from, int to, off_t size) {
-    off_t at = 0;
-    while (at < size) {
-        off_t data = ::lseek(from, at, SEEK_DATA);
-        if (data < 0 && errno == ENXIO) {
-            break;  // only a hole is left
-        }
-        if (data < 0) {
-            data = at;  // no holes known here: the rest is data
-        }
-        off_t hole = ::lseek(from, data, SEEK_HOLE);
-        if (hole < 0 || hole > size) {
-            hole = size;
-        }
-        if (const int err = copy_range(from, to, data, hole - data); err != 0) {
+    off_t data = 0;
+    off_t end = 0;
+    for (off_t at = 0; platform_next_data(from, at, size, data, end); at = end) {
+        if (const int err = platform_copy_range(from, to, data, end - data); err != 0) {
             return err;
         }
-        at = hole;
     }
-    if (::ftruncate(to, size) != 0 || ::fsync(to) != 0) {
+    if (::ftruncate(to, size) != 0) {
         return errno;
     }
-    return 0;
+    return host_in_use().make_durable(to, false);
 }
 
 // A whole copy of the regular file `path` in a new temporary beside it: its name in `temporary`,
@@ -125,22 +72,6 @@ int copy_to_temporary(const std::string& path, std::string& temporary) {
     return err;
 }
 
-// Gives the file `temporary` the name `name` unless a file already has it.
-int link_without_replacing(const std::string& temporary, const std::string& name) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // A file system that cannot rename without replacing still links without replacing.
-    if (::link(temporary.c_str(), name.c_str()) != 0) {
-        return errno;
-    }
-    ::unlink(temporary.c_str());
-    return 0;
-}
-
 // Copies `path` to the first of `path` + `suffix`, + `suffix`.1, ... that does not exist.
 bool keep_numbered_copy(const std::string& path, const char* suffix) {
     std::string temporary;
@@ -149,7 +80,7 @@ bool keep_numbered_copy(const std::string& path, const char* suffix) {
     }
     for (int32_t n = 0; n < 10000; ++n) {
         const std::string name = path + suffix + (n == 0 ? "" : "." + std::to_string(n));
-        const int err = link_without_replacing(temporary, name);
+        const int err = platform_rename_without_replacing(temporary.c_str(), name.c_str());
         if (err == 0) {
             return true;
         }

@@ -45,7 +45,8 @@ std::string version_key(const std::string& path) {
     return key;
 }
 
-// The file as it is now: absent, or its identity, size and hash.
+}  // namespace
+
 file_version read_version(const std::string& path) {
     file_version now;
     unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -95,6 +96,8 @@ bool same_version(const file_version& a, const file_version& b) {
     return a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.modified_ns == b.modified_ns;
 }
+
+namespace {
 
 void remember(const std::string& key, const file_version& version) {
     if (key.empty()) {

@@ -22,6 +22,13 @@ inline int32_t round_half_even_i32(double value) {
 // and get the top bit back; a negative value wraps as the processor's conversion does.
 uint64_t round_half_even_u64(long double value);
 
+// The 80-bit extended value as it lies in memory: a 64-bit significand with its leading bit
+// written out (bytes 0..7, low first), then the exponent biased by 16383 and the sign (bytes 8
+// and 9). Read and written bit by bit, whatever `long double` is on the processor running it.
+// Decoding rounds the significand to a double's 53 bits; encoding is exact.
+double extended_decode(const uint8_t* bytes);
+void extended_encode(double value, uint8_t* bytes);
+
 // The program body's floating-point set-up: round to nearest with ties to even, 64-bit mantissa
 // precision and every exception masked. The program thread calls it before its first statement.
 void set_program_float_mode();

@@ -6,6 +6,7 @@
 // neither's version.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -140,6 +141,30 @@ TEST_F(TwoWriters, a_cell_changed_on_both_sides_keeps_the_editors_value_and_the_
     EXPECT_EQ(unlike, 0) << "level 1 drawn again with the tool's cell";
 }
 
+// The tool writes twice while the editor has unsaved edits: its first version took the place of
+// the file the editor loaded, and the second write is told all the same that the editor's next
+// F3 adds its edits.
+TEST_F(TwoWriters, every_write_of_the_tool_while_the_editor_has_unsaved_edits_is_told_so) {
+    const bytes before = read_file(file("Korel.lev"));
+    bytes first = before, second = before;
+    set_level_value(first, 7, 3, 3, level_value(before, 7, 3, 3) == 14 ? 15 : 14);
+    set_level_value(second, 7, 4, 4, level_value(before, 7, 4, 4) == 14 ? 15 : 14);
+    std::string warnings[2];
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        type(letter_other_than(level_value(before, 1, 2, 2)));
+        ASSERT_TRUE(settle());
+        warnings[0] = tool_writes(first);
+        warnings[1] = tool_writes(second);
+    });
+    for (const std::string& warning : warnings) {
+        EXPECT_NE(warning.find("Korel.lev: the editor has this file open; its next F3 adds its "
+                               "own edits to your version"),
+                  std::string::npos)
+            << warning;
+    }
+}
+
 // Whatever took the level file's place after the load, F3 saves nothing over content it has not
 // seen: it adds its edit to a version that loads, and keeps one that does not.
 TEST_F(TwoWriters, f3_merges_or_keeps_whatever_took_the_level_files_place) {
@@ -266,6 +291,77 @@ TEST_F(TwoWriters, a_lock_held_for_good_by_another_program_delays_f3_but_does_no
     close(folder);
     EXPECT_TRUE(saved);
     EXPECT_TRUE(boxes.taken().empty());
+}
+
+// The level tool is held up inside its save for longer than the writers' lock is waited for, as
+// on a slow disk (strace delays the flush of its new file by 8 seconds): F3 waits its 5 seconds
+// and saves without the lock, and the tool, when it goes on, keeps the version F3 saved
+// meanwhile before its new file takes the place.
+TEST_F(TwoWriters, a_writer_held_up_past_the_locks_wait_keeps_the_version_saved_meanwhile) {
+    if (std::system("strace -V > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is missing (scripts/setup.sh installs it)";
+    }
+    const bytes before = read_file(file("Korel.lev"));
+    const char letter = letter_other_than(level_value(before, 1, 2, 2));
+    bytes outside = before;
+    set_level_value(outside, 7, 3, 3, level_value(before, 7, 3, 3) == 14 ? 15 : 14);
+    write_file(file("outside.lev"), outside);
+    ASSERT_EQ(std::system((levels_tool + " dump outside.lev > outside.txt").c_str()), 0);
+    bytes with_edit = before;
+    set_level_value(with_edit, 1, 2, 2, value_of_letter(letter));
+    const auto temporary_there = [&] {
+        for (const auto& entry : fs::directory_iterator(directory())) {
+            if (entry.path().filename().string().rfind(".korel-save-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int status = -1;
+    bool f3_saved = false;
+    run([&] {
+        ASSERT_TRUE(choose_mode("7"));
+        type(letter);
+        ASSERT_TRUE(settle());
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        const char* const asan = std::getenv("ASAN_OPTIONS");
+        const std::string no_leak_check =
+            "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+        const char* const argv[] = {"strace",
+                                    "-E",
+                                    no_leak_check.c_str(),
+                                    "-f",
+                                    "-o",
+                                    "/dev/null",
+                                    "-e",
+                                    "trace=fsync",
+                                    "-e",
+                                    "inject=fsync:delay_enter=8000000:when=1",
+                                    KOREL_LEVELS_PATH,
+                                    "load",
+                                    "outside.txt",
+                                    "-o",
+                                    "Korel.lev",
+                                    nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        pid_t tool = 0;
+        ASSERT_EQ(posix_spawnp(&tool, "strace", &quiet, nullptr, const_cast<char**>(argv), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&quiet);
+        // The tool holds the lock from before it makes its new file until after it is in place.
+        ASSERT_TRUE(wait_for(temporary_there));
+        press_special(special_key::f3);
+        f3_saved = wait_for([&] { return read_file(file("Korel.lev")) == with_edit; },
+                            std::chrono::seconds(60));
+        ASSERT_TRUE(settle());
+        waitpid(tool, &status, 0);
+    });
+    ASSERT_TRUE(f3_saved);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(read_file(file("Korel.lev")) == outside);
+    EXPECT_TRUE(read_file(file("Korel.lev.changed")) == with_edit) << "F3's version is lost";
 }
 
 // One editor in each of ten folders makes 50 edits, each on a level of its own, and presses F3

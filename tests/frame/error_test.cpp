@@ -248,3 +248,33 @@ TEST(MessageBoxFallback, a_full_standard_error_pipe_drops_the_text_and_never_wai
     EXPECT_TRUE(ended) << "the box's text waited for room in the pipe";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+TEST_F(RuntimeErrors, an_integer_division_that_would_fault_shows_the_division_box_before_dividing) {
+    struct division {
+        int32_t dividend;
+        int32_t divisor;
+    };
+    const division faulting[] = {{7, 0}, {0, 0}, {INT32_MIN, -1}};
+    for (const division& d : faulting) {
+        EXPECT_EXIT(
+            {
+                host.print_boxes(true);
+                integer_divide(d.dividend, d.divisor);
+            },
+            ExitedWithCode(1), HasSubstr("[Critical Error|Division by zero|ok]"))
+            << d.dividend << " \\ " << d.divisor;
+        EXPECT_EXIT(
+            {
+                host.print_boxes(true);
+                integer_remainder(d.dividend, d.divisor);
+            },
+            ExitedWithCode(1), HasSubstr("[Critical Error|Division by zero|ok]"))
+            << d.dividend << " MOD " << d.divisor;
+    }
+    // Every other division is the processor's, truncating toward zero; unsigned -1 is no fault.
+    EXPECT_EQ(integer_divide(-7, 2), -3);
+    EXPECT_EQ(integer_remainder(-7, 2), -1);
+    EXPECT_EQ(integer_divide(INT32_MIN, 1), INT32_MIN);
+    EXPECT_EQ(integer_divide(uint32_t{0x80000000}, uint32_t{0xFFFFFFFF}), 0u);
+    EXPECT_FALSE(error_pending());
+}

@@ -214,11 +214,11 @@ TEST_F(Draw, draw_numbers_can_name_variables_of_the_default_data_segment) {
     };
     const float single = 3.0f;
     const double twice = 4.0;
-    long double extended = 5.0L;
-    std::vector<uint8_t> single_bytes(4), double_bytes(8), extended_bytes(10);
+    // 5 as an 80-bit extended value, as it lies in memory whatever the processor.
+    const std::vector<uint8_t> extended_bytes = {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40};
+    std::vector<uint8_t> single_bytes(4), double_bytes(8);
     std::memcpy(single_bytes.data(), &single, 4);
     std::memcpy(double_bytes.data(), &twice, 8);
-    std::memcpy(extended_bytes.data(), &extended, 10);
     const reference references[] = {
         {1, {0xFE}, -2},            // signed 8-bit
         {129, {0xFE}, 254},         // unsigned 8-bit

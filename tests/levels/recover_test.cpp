@@ -210,6 +210,19 @@ TEST_F(Recover, journals_that_are_not_what_they_seem) {
          "Korel.lev.unsaved: its first line names the level file Other.lev, not Korel.lev; "
          "nothing was written ('--other-level-file' applies it to Korel.lev anyway)",
          "Korel.lev.unsaved holds edits of the level file Other.lev, not of Korel.lev"},
+        {"a journal made against another version",
+         [&] {
+             // Its new value is neither what the cell holds nor what the journal expects.
+             const int16_t third = held != 5 && other != 5 ? 5 : held != 6 && other != 6 ? 6 : 7;
+             write_text(journal, first + "\n" +
+                                     "level 1, column 2, row 2: " + levels::cell_spelling(other) +
+                                     " -> " + levels::cell_spelling(third) + "\n");
+         },
+         1, false, "the journal was made against another version of the level file",
+         "Korel.lev.unsaved holds edits made against another version of Korel.lev (line 2: level "
+         "1, column 2, row 2 holds " +
+             levels::cell_spelling(held) + ", where the journal expects " +
+             levels::cell_spelling(other) + "): recover refuses it"},
         {"CR LF line ends", [&] { write_text(journal, first + "\r\n" + edit + "\r\n"); }, 0, true,
          "applied 1 edit (level 1)", "Korel.lev.unsaved holds edits the editor did not save"},
         {"a gap in the middle",
@@ -218,6 +231,16 @@ TEST_F(Recover, journals_that_are_not_what_they_seem) {
          },
          1, false, "Korel.lev.unsaved:2: not a journal line: level 1, column 2, rlevel 1",
          "Korel.lev.unsaved:2: not a journal line: level 1, column 2, rlevel 1"},
+        // A disk that lost the last writes leaves zeros past the last line: those edits
+        // cannot be read, which is no cut line to leave out.
+        {"zeros past the last line",
+         [&] { write_text(journal, first + "\n" + edit + "\n" + std::string(300, '\0')); }, 1,
+         false, "Korel.lev.unsaved:3: not a journal line: \\x00\\x00",
+         "Korel.lev.unsaved:3: not a journal line: \\x00\\x00"},
+        {"a last line no write of the editor began",
+         [&] { write_text(journal, first + "\n" + edit + "\nlevel 1, colXmn"); }, 1, false,
+         "Korel.lev.unsaved:3: not a journal line: level 1, colXmn",
+         "Korel.lev.unsaved:3: not a journal line: level 1, colXmn"},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0); }, 1, false,
          "Korel.lev.unsaved: cannot open", "Korel.lev.unsaved is a FIFO, not a journal"},
         {"a directory", [&] { std::filesystem::create_directory(journal); }, 1, false,

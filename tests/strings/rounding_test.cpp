@@ -1,8 +1,11 @@
 // Conversion of floating values to integers and the program body's floating-point set-up.
 #include "runtime/strings/rounding.h"
 
+#include <array>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "tests/support/runtime_fixture.h"
 
@@ -62,4 +65,43 @@ TEST(Rounding, the_program_float_mode_rounds_to_nearest_even_at_full_precision) 
     EXPECT_EQ(control_word, 0x37F);
 #endif
     EXPECT_EQ(round_half_even_i32(2.5f), 2);
+}
+
+TEST(Rounding, an_extended_value_is_read_and_written_bit_by_bit) {
+    using bytes = std::array<uint8_t, 10>;
+    struct extended_case {
+        double value;
+        bytes in_memory;
+    };
+    const extended_case cases[] = {
+        {5.0, {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0x40}},
+        {1.0, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+        {-2.5, {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0xC0}},
+        {0.1, {0x00, 0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}},
+        {0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {-0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}},
+        {4.9406564584124654e-324, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xCD, 0x3B}},  // a double's least
+        {HUGE_VAL, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
+    };
+    for (const extended_case& c : cases) {
+        SCOPED_TRACE(c.value);
+        bytes written{};
+        extended_encode(c.value, written.data());
+        EXPECT_EQ(written, c.in_memory);
+        const double read = extended_decode(c.in_memory.data());
+        EXPECT_EQ(read, c.value);
+        EXPECT_EQ(std::signbit(read), std::signbit(c.value));
+#if defined(__x86_64__) || defined(__i386__)
+        // Where `long double` is the extended value, the processor reads the same.
+        long double native = 0;
+        std::memcpy(&native, c.in_memory.data(), 10);
+        EXPECT_EQ(static_cast<double>(native), c.value);
+#endif
+    }
+    // A denormal of the extended range is far below a double's: zero; a NaN stays one.
+    const bytes tiny = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(extended_decode(tiny.data()), 0.0);
+    bytes nan{};
+    extended_encode(std::nan(""), nan.data());
+    EXPECT_TRUE(std::isnan(extended_decode(nan.data())));
 }
