@@ -11,7 +11,7 @@ KOREL_RUN_PACKAGES=(
 )
 # What the tests, benchmarks, fuzzing and the format check need on top.
 KOREL_TEST_PACKAGES=(
-    libxtst-dev xvfb xauth openbox
+    libxtst-dev xvfb xauth openbox xdotool
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-15
     tiled
