@@ -28,6 +28,9 @@ int platform_rename_without_replacing(const char* from, const char* to);
 // Copies `length` bytes at `offset` of the file `from` to the same place of the file `to`:
 // 0, or the errno of the failure. A source that ends early ends the copy without error.
 int platform_copy_range(int from, int to, off_t offset, off_t length);
+// The same copy through a buffer of this process, which every system can do: the whole copy
+// where the system has no copy of its own, the rest of it where the system's copy gives up.
+int platform_copy_through_buffer(int from, int to, off_t offset, off_t length);
 
 // The next part of `fd` that holds data, at or after `at`: its start in `data` and its end (the
 // next hole, or `size`) in `end`; false when only a hole is left. A system that does not tell

@@ -1,6 +1,5 @@
 // The Linux forms of the per-system pieces: the executable's path from /proc, a rename the
 // kernel refuses when the name is taken, copies inside the kernel, and the holes of a file.
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -41,38 +40,6 @@ int platform_rename_without_replacing(const char* from, const char* to) {
     return 0;
 }
 
-namespace {
-
-// Through a buffer, from `in` to `out`, for what the kernel would not copy itself.
-int copy_through_buffer(int from, int to, off_t in, off_t out, off_t length) {
-    uint8_t chunk[16384];
-    while (length > 0) {
-        const ssize_t n = ::pread(from, chunk, std::min<off_t>(length, sizeof chunk), in);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : 0;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, chunk + done, static_cast<size_t>(n - done), out + done);
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                return w < 0 ? errno : EIO;
-            }
-            done += w;
-        }
-        in += n;
-        out += n;
-        length -= n;
-    }
-    return 0;
-}
-
-}  // namespace
-
 int platform_copy_range(int from, int to, off_t offset, off_t length) {
     off_t in = offset;
     off_t out = offset;
@@ -93,7 +60,7 @@ int platform_copy_range(int from, int to, off_t offset, off_t length) {
         }
         length -= n;
     }
-    return copy_through_buffer(from, to, in, out, length);
+    return platform_copy_through_buffer(from, to, in, length);
 }
 
 bool platform_next_data(int fd, off_t at, off_t size, off_t& data, off_t& end) {

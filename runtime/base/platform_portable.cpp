@@ -1,9 +1,7 @@
 // The plain POSIX forms of the per-system pieces, for a system that has neither /proc nor the
 // kernel's rename without replacing, copies or hole lookups (a browser's file system among
 // them).
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -48,30 +46,7 @@ int platform_rename_without_replacing(const char* from, const char* to) {
 }
 
 int platform_copy_range(int from, int to, off_t offset, off_t length) {
-    uint8_t chunk[16384];
-    off_t at = offset;
-    while (length > 0) {
-        const ssize_t n = ::pread(from, chunk, std::min<off_t>(length, sizeof chunk), at);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : 0;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, chunk + done, static_cast<size_t>(n - done), at + done);
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                return w < 0 ? errno : EIO;
-            }
-            done += w;
-        }
-        at += n;
-        length -= n;
-    }
-    return 0;
+    return platform_copy_through_buffer(from, to, offset, length);
 }
 
 bool platform_next_data(int, off_t at, off_t size, off_t& data, off_t& end) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,6 +46,41 @@ std::string version_key(const std::string& path) {
     return key;
 }
 
+// The identity, size and time of the file `st` describes, as a version that exists.
+void note_identity(const struct stat& st, file_version& version) {
+    version.exists = true;
+    version.device = st.st_dev;
+    version.inode = st.st_ino;
+    version.size = st.st_size;
+    version.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Reads `fd` to its end into `hash`, and onto `bytes` when asked for. False on a read error, or
+// when `bytes` would pass the hashed limit (they are then cleared).
+bool hash_contents(int fd, uint64_t& hash, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        hash = hash_bytes(hash, chunk, static_cast<size_t>(n));
+        if (bytes != nullptr) {
+            bytes->insert(bytes->end(), chunk, chunk + n);
+            if (bytes->size() > static_cast<size_t>(hashed_size_limit)) {
+                bytes->clear();
+                return false;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 file_version read_version(const std::string& path) {
@@ -55,28 +91,11 @@ file_version read_version(const std::string& path) {
         now.exists = errno != ENOENT;  // a file we may not read is there all the same
         return now;
     }
-    now.exists = true;
-    now.device = st.st_dev;
-    now.inode = st.st_ino;
-    now.size = st.st_size;
-    now.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    if (!S_ISREG(st.st_mode) || st.st_size > hashed_size_limit) {
-        return now;
-    }
-    uint8_t chunk[16384];
+    note_identity(st, now);
     uint64_t hash = hash_start;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return now;
-        }
-        if (n == 0) {
-            break;
-        }
-        hash = hash_bytes(hash, chunk, static_cast<size_t>(n));
+    if (!S_ISREG(st.st_mode) || st.st_size > hashed_size_limit ||
+        !hash_contents(fd.get(), hash, nullptr)) {
+        return now;
     }
     now.hashed = true;
     now.hash = hash;
@@ -155,38 +174,18 @@ outside_file read_outside_file(const char* path) {
     }
     file.exists = true;
     file.regular = S_ISREG(st.st_mode);
-    file.version.exists = true;
-    file.version.device = st.st_dev;
-    file.version.inode = st.st_ino;
-    file.version.size = st.st_size;
-    file.version.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    if (!file.regular || st.st_size > hashed_size_limit) {
-        return file;
-    }
+    note_identity(st, file.version);
     // The version is what was read, even where the file grows or shrinks meanwhile: the save
     // that follows compares the file with exactly these bytes.
-    uint8_t chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return file;
-        }
-        if (n == 0) {
-            break;
-        }
-        file.bytes.insert(file.bytes.end(), chunk, chunk + n);
-        if (file.bytes.size() > static_cast<size_t>(hashed_size_limit)) {
-            file.bytes.clear();
-            return file;
-        }
+    uint64_t hash = hash_start;
+    if (!file.regular || st.st_size > hashed_size_limit ||
+        !hash_contents(fd.get(), hash, &file.bytes)) {
+        return file;
     }
     file.whole = true;
     file.version.size = static_cast<int64_t>(file.bytes.size());
     file.version.hashed = true;
-    file.version.hash = hash_bytes(hash_start, file.bytes.data(), file.bytes.size());
+    file.version.hash = hash;
     return file;
 }
 

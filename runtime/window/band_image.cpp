@@ -101,9 +101,39 @@ bool source_matches(const kept_band& k, const display_frame_view& shown) {
     return true;
 }
 
+// Describes `pixels` (width x height, top row first) as an image the window takes; false when
+// the library cannot.
+bool describe_image(XImage& image, const band_target& t, uint32_t* pixels, int32_t width,
+                    int32_t height) {
+    image = XImage{};
+    image.format = ZPixmap;
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = t.depth;
+    image.bits_per_pixel = 32;
+    image.red_mask = t.red_mask;
+    image.green_mask = t.green_mask;
+    image.blue_mask = t.blue_mask;
+    image.width = width;
+    image.height = height;
+    image.bytes_per_line = width * 4;
+    image.data = reinterpret_cast<char*>(pixels);
+    return XInitImage(&image) != 0;
+}
+
 // Puts `pixels` (width x height, top row first) at (x, y) of the window.
 void put_pixels(const band_target& t, Display* display, uint32_t* pixels, int32_t x, int32_t y,
-                int32_t width, int32_t height);
+                int32_t width, int32_t height) {
+    XImage image;
+    if (!describe_image(image, t, pixels, width, height)) {
+        return;
+    }
+    XPutImage(display, t.window, t.gc, &image, 0, 0, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    XFlush(display);
+}
 
 }  // namespace
 
@@ -123,27 +153,17 @@ void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int
     if (!t.usable || display == nullptr) {
         return;
     }
-    XImage image{};
-    image.format = ZPixmap;
-    image.byte_order = LSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = t.depth;
-    image.bits_per_pixel = 32;
-    image.red_mask = t.red_mask;
-    image.green_mask = t.green_mask;
-    image.blue_mask = t.blue_mask;
     int32_t from_x = shown.band_left;
     int32_t from_y = shown.band_first;
     const int32_t width = shown.band_width * x_scale;
     const int32_t height = shown.band_height * y_scale;
+    XImage image;
     if (x_scale == 1 && y_scale == 1) {
         // The frame itself, of which the server reads the band's rows and columns alone.
-        image.width = shown.width;
-        image.height = shown.height;
-        image.bytes_per_line = shown.width * 4;
-        image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(shown.pixels));
+        if (!describe_image(image, t, const_cast<uint32_t*>(shown.pixels), shown.width,
+                            shown.height)) {
+            return;
+        }
     } else {
         // Each frame pixel a block of x_scale by y_scale, as the texture's nearest sampling
         // draws it at a whole-number scale.
@@ -165,50 +185,17 @@ void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int
                             static_cast<size_t>(width) * sizeof(uint32_t));
             }
         }
-        image.width = width;
-        image.height = height;
-        image.bytes_per_line = width * 4;
-        image.data = reinterpret_cast<char*>(scaled.data());
+        if (!describe_image(image, t, scaled.data(), width, height)) {
+            return;
+        }
         from_x = 0;
         from_y = 0;
-    }
-    if (XInitImage(&image) == 0) {
-        return;
     }
     XPutImage(display, t.window, t.gc, &image, from_x, from_y, x1 + shown.band_left * x_scale,
               y1 + shown.band_first * y_scale, static_cast<unsigned>(width),
               static_cast<unsigned>(height));
     XFlush(display);
 }
-
-namespace {
-
-void put_pixels(const band_target& t, Display* display, uint32_t* pixels, int32_t x, int32_t y,
-                int32_t width, int32_t height) {
-    XImage image{};
-    image.format = ZPixmap;
-    image.byte_order = LSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = LSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = t.depth;
-    image.bits_per_pixel = 32;
-    image.red_mask = t.red_mask;
-    image.green_mask = t.green_mask;
-    image.blue_mask = t.blue_mask;
-    image.width = width;
-    image.height = height;
-    image.bytes_per_line = width * 4;
-    image.data = reinterpret_cast<char*>(pixels);
-    if (XInitImage(&image) == 0) {
-        return;
-    }
-    XPutImage(display, t.window, t.gc, &image, 0, 0, x, y, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
-    XFlush(display);
-}
-
-}  // namespace
 
 bool band_image_keeps() {
     const band_target& t = current_target();

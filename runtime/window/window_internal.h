@@ -142,10 +142,10 @@ void band_image_put(const display_frame_view& shown, int32_t x1, int32_t y1, int
 // A band that OpenGL had to draw (smoothed, or at another scale) is kept as the image it drew,
 // where OpenGL is drawn in software: the same window rectangle drawn again from the same frame
 // pixels gives the same image, so a later band that matches one kept (the next blink of the same
-// cell) is put into the window from it and nothing is drawn. `window_left`, `window_top` and the
-// size are the band's window pixels from the top left; `source` the frame pixels they are drawn
-// from (the band's own and the neighbours a smoothed scale blends in). Kept images hold only for
-// the placement they were drawn in: every whole draw forgets them.
+// cell) is put into the window from it and nothing is drawn. `window` is the band's window
+// pixels from the top left; `source` the frame pixels they are drawn from (the band's own and the
+// neighbours a smoothed scale blends in). Kept images hold only for the placement they were drawn
+// in: every whole draw forgets them.
 struct band_rectangle {
     int32_t left = 0;
     int32_t top = 0;
