@@ -16,7 +16,7 @@
 //   down KEY | up KEY      one half of a press
 //   type TEXT              types the rest of the line
 //   settle                 waits until the editor shows what it last published and waits for a
-//                          key with none pending
+//                          key with none pending, or shows a box
 //   redraw                 settles, then has the page drawn anew, whole, and waits until the
 //                          canvas shows it
 //   frame FILE             the canvas's pixels: width, height (32-bit little-endian) and RGBA
@@ -54,8 +54,12 @@ async function started() {
   return tab.evaluate(() => document.body.dataset.state);
 }
 
+// A program that shows a box waits for its answer, not for a key: the page, box and all, is then
+// as settled as it gets. The first frame can reach the page before the box (a program that shows
+// one as it starts is 'running' first), so the box ends the wait as settling does.
 async function settle() {
   await tab.waitForFunction(() => document.body.dataset.state !== 'running' ||
+    document.body.dataset.box === 'open' ||
     (window.Module && Module._korel_web_settled && Module._korel_web_settled() === 1),
   { timeout, polling: 10 });
 }
