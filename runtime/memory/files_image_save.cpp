@@ -169,10 +169,17 @@ int32_t replace_by_rename(const save_target& target, const image_bytes& image,
         return code;
     }
     replaced = true;
-    // The rename itself lasts only once the directory has reached the disk.
+    // The rename itself lasts only once the directory has reached the disk, and where the host
+    // keeps the files in a store of its own, once they are written back there after the rename
+    // (the write-back before it still held the temporary, not the new file under its name). A
+    // failure then is a failure of the save: the new file is in place, yet may not last. A file
+    // system that cannot force a directory says EINVAL, which leaves nothing to report.
     unique_fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) {
-        host_in_use().make_durable(dir.get(), false);
+        if (const int err = host_in_use().make_durable(dir.get(), false);
+            err != 0 && err != EINVAL) {
+            return write_failure_code(err);
+        }
     }
     return 0;
 }

@@ -412,22 +412,35 @@ TEST_F(WebPage, a_division_by_zero_shows_the_box_on_the_live_page_and_ends_the_r
 namespace {
 
 TEST_F(WebPage, a_save_the_browser_does_not_store_is_an_error_of_the_save_and_said_on_the_page) {
-    fresh_page();
-    must("type 7");
-    must("press Enter");
-    must("settle");
-    // From now on the browser's storage refuses every write-back.
-    must(
-        "eval FS.syncfs = (populate, done) => { setTimeout(() => done(new Error('quota')), 0); }, "
-        "1");
-    must("type a");
-    must("press F3");
-    must("wait document.body.dataset.box === 'open'");
-    const std::string boxes = must("eval korel.boxes.map(b => b.text).join('|')");
-    EXPECT_NE(boxes.find("Device I/O error"), std::string::npos) << boxes;
-    EXPECT_NE(must("eval document.getElementById('status').textContent").find("did not store"),
-              std::string::npos);
-    EXPECT_NE(must("eval korel.storeFailures"), "0");
+    // The save writes its new file back to the browser's storage while it is still a temporary,
+    // and again once it is renamed over Korel.lev: a refusal of either is the save's failure.
+    const struct {
+        const char* refused;
+        const char* syncfs;
+    } cases[] = {
+        {"every write-back",
+         "FS.syncfs = (populate, done) => { setTimeout(() => done(new Error('quota')), 0); }"},
+        {"the write-backs after the rename",
+         "(() => { const real = FS.syncfs, old = FS.stat('/korel/Korel.lev').ino;"
+         " FS.syncfs = (populate, done) => FS.stat('/korel/Korel.lev').ino === old"
+         " ? real.call(FS, populate, done) : setTimeout(() => done(new Error('quota')), 0); })()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        fresh_page();
+        must("type 7");
+        must("press Enter");
+        must("settle");
+        must(std::string("eval ") + c.syncfs + ", 1");
+        must("type a");
+        must("press F3");
+        must("wait document.body.dataset.box === 'open'");
+        const std::string boxes = must("eval korel.boxes.map(b => b.text).join('|')");
+        EXPECT_NE(boxes.find("Device I/O error"), std::string::npos) << boxes;
+        EXPECT_NE(must("eval document.getElementById('status').textContent").find("did not store"),
+                  std::string::npos);
+        EXPECT_NE(must("eval korel.storeFailures"), "0");
+    }
 }
 
 }  // namespace
