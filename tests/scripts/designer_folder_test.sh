@@ -61,19 +61,19 @@ start_editor() {
     local where="${1:-$folder}"
     "$copy/scripts/run" "$@" >"$scratch/$out" 2>&1 &
     editor_pid=$!
-    local deadline=$((SECONDS + 600))
-    until [ "/proc/$editor_pid/exe" -ef "$where/korel-editor" ]; do
-        local running
-        running="$(readlink "/proc/$editor_pid/exe" 2>/dev/null || true)"
-        if [ "${running##*/}" = korel-editor ]; then
-            fail "scripts/run started $running, not the editor of $where"
-        fi
+    # The process runs scripts/run until it execs the editor, and the editor then stays what it
+    # runs: the editor is judged once it is running, since the exec may fall between two looks.
+    local deadline=$((SECONDS + 600)) running=""
+    until [ "${running##*/}" = korel-editor ]; do
         if ! kill -0 "$editor_pid" 2>/dev/null || ((SECONDS >= deadline)); then
             editor_pid=""
             fail "scripts/run did not start the editor of $where"
         fi
         sleep 0.1
+        running="$(readlink "/proc/$editor_pid/exe" 2>/dev/null || true)"
     done
+    [ "/proc/$editor_pid/exe" -ef "$where/korel-editor" ] ||
+        fail "scripts/run started $running, not the editor of $where"
     wait_until 30 xdotool search --onlyvisible --name '.+' >/dev/null || fail "no editor window"
 }
 stop_editor() {
