@@ -102,15 +102,13 @@ bool display_answers() {
 }
 
 // The window system's libraries read replies that a broken connection never brings (during
-// their start-up above all), and fault: a fault of the program's own while the display no longer
-// answers is the end of a lost display. Its own is the kernel's signal for a fault, or the same
-// signal raised inside the process, as a library that caught the fault before this handler does
-// when it puts the handler back and raises the signal anew (a display that died while the window
-// system started ended a run that way now and then). Every other
-// one (sent from another process, or any with the display there) ends the process as the signal
-// would, core and status: raised again with the default action, delivered as the handler returns.
+// their start-up above all), and fault: the kernel's signal for a fault of the program's own
+// while the display no longer answers is the end of a lost display. Every other one (raised
+// inside the process, sent from another process, or any with the display there) ends the
+// process as the signal would, core and status: raised again with the default action, delivered
+// as the handler returns.
 void on_fault(int signal, siginfo_t* info, void*) {
-    const bool own_fault = info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+    const bool own_fault = info != nullptr && info->si_code > 0;
     if (own_fault && display_socket_length != 0 && !display_answers()) {
         window_display_lost();
     }

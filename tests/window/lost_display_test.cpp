@@ -309,8 +309,8 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
 namespace {
 
 // How a fault signal reaches the editor: sent from outside to the process or to its first
-// thread; or from inside, as the kernel sends a fault of the program's own or as a library that
-// caught the fault first raises it again, with the display there or gone.
+// thread; or from inside, as the kernel sends a fault of the program's own or as the program
+// raises it, with the display there or gone.
 enum class origin {
     sent_to_the_process,
     sent_to_a_thread,
@@ -340,7 +340,7 @@ const fault_try fault_tries[] = {
     {"segv_own_fault_display_gone", SIGSEGV, origin::own_fault_display_gone, 1},
     {"bus_own_fault_display_gone", SIGBUS, origin::own_fault_display_gone, 1},
     {"segv_raised_inside", SIGSEGV, origin::raised_inside, 128 + SIGSEGV},
-    {"segv_raised_inside_display_gone", SIGSEGV, origin::raised_inside_display_gone, 1},
+    {"segv_raised_inside_display_gone", SIGSEGV, origin::raised_inside_display_gone, 128 + SIGSEGV},
 };
 
 // Delivers `signal` to the editor's first thread as the kernel delivers a fault (or, with
