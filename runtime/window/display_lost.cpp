@@ -9,13 +9,16 @@
 // button.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -52,9 +55,20 @@ void on_termination(int signal) {
 sockaddr_un display_socket{};
 socklen_t display_socket_length = 0;
 
-// Whether the display's server still takes connections on its local socket (the abstract name
-// first, then the path).
+// Whether the display's server still answers on its local socket (the abstract name first, then
+// the path). A connection taken is not enough: a server that is dying closes its clients'
+// connections before its listening sockets, and in that moment a connect still succeeds though
+// nobody will ever accept it. So this asks for a connection setup and waits for the first byte
+// of the reply: a server that is there gives one, a dying one closes the socket without a word.
+// One that stays silent a whole second counts as there: a busy server is still a server.
 bool display_answers() {
+    // Byte order, protocol 11.0, no authorisation: every server replies, if only to refuse.
+    static const unsigned char setup[12] = {
+        std::endian::native == std::endian::little ? 'l' : 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    unsigned char request[sizeof setup];
+    std::memcpy(request, setup, sizeof request);
+    const uint16_t major = 11;
+    std::memcpy(request + 2, &major, sizeof major);
     for (const bool abstract : {true, false}) {
         sockaddr_un address = display_socket;
         socklen_t length = display_socket_length;
@@ -67,7 +81,18 @@ bool display_answers() {
         if (fd < 0) {
             return true;  // nothing to tell from
         }
-        const bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        bool answered = false;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            send(fd, request, sizeof request, MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(sizeof request)) {
+            pollfd reply{fd, POLLIN, 0};
+            int ready = 0;
+            do {
+                ready = poll(&reply, 1, 1000);
+            } while (ready < 0 && errno == EINTR);
+            unsigned char first = 0;
+            answered = ready == 0 || (ready > 0 && recv(fd, &first, 1, MSG_DONTWAIT) == 1);
+        }
         close(fd);
         if (answered) {
             return true;
@@ -77,15 +102,13 @@ bool display_answers() {
 }
 
 // The window system's libraries read replies that a broken connection never brings (during
-// their start-up above all), and fault: a fault of the program's own while the display no longer
-// answers is the end of a lost display. Its own is the kernel's signal for a fault, or the same
-// signal raised inside the process, as a library that caught the fault before this handler does
-// when it puts the handler back and raises the signal anew (a display that died while the window
-// system started ended a run that way now and then). Every other
-// one (sent from another process, or any with the display there) ends the process as the signal
-// would, core and status: raised again with the default action, delivered as the handler returns.
+// their start-up above all), and fault: the kernel's signal for a fault of the program's own
+// while the display no longer answers is the end of a lost display. Every other one (raised
+// inside the process, sent from another process, or any with the display there) ends the
+// process as the signal would, core and status: raised again with the default action, delivered
+// as the handler returns.
 void on_fault(int signal, siginfo_t* info, void*) {
-    const bool own_fault = info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+    const bool own_fault = info != nullptr && info->si_code > 0;
     if (own_fault && display_socket_length != 0 && !display_answers()) {
         window_display_lost();
     }

@@ -37,6 +37,8 @@ class xvfb_server {
     const std::string& display_name() const { return display_name_; }
     // The test's own client connection to the server.
     Display* connection() const { return connection_; }
+    // The server's process, -1 once it has ended.
+    pid_t pid() const { return pid_; }
     // Ends the server at once with `signal`, as when the display goes away under its clients.
     // The test's own connection is closed first, so the test never sees it break.
     void end_now(int signal);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,27 +209,82 @@ std::string text_of(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
 }
 
+// The server's listening sockets on `display_name` (the abstract name and the path), taken over
+// by this process: a dying server closes its clients' connections before them, and under load
+// they can outlive the clients a while. Descriptors of this process, -1 where none was found.
+std::vector<int> listening_sockets_of(pid_t server, const std::string& display_name) {
+    const std::string path = "/tmp/.X11-unix/X" + display_name.substr(1);
+    std::vector<std::string> inodes;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        // Num RefCount Protocol Flags Type St Inode Path; a listening socket's flags hold 0x10000.
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, name;
+        fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> name;
+        if ((std::stoul(flags, nullptr, 16) & 0x10000) != 0 &&
+            (name == path || name == "@" + path)) {
+            inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::vector<int> taken;
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, server, 0));
+    if (process < 0) {
+        return taken;
+    }
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd")) {
+        std::error_code failed;
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        if (!failed && std::find(inodes.begin(), inodes.end(), target) != inodes.end()) {
+            taken.push_back(static_cast<int>(
+                syscall(SYS_pidfd_getfd, process, std::stoi(entry.path().filename()), 0)));
+        }
+    }
+    close(process);
+    return taken;
+}
+
 }  // namespace
 
 // The server dies while the editor starts its window system, at every moment of the first 60 ms:
 // the window system's libraries never fault the editor; it ends with exit code 1 and says why.
+// Also when the server's listening sockets outlive its clients' connections for a moment, as
+// they do when a server dies under load: a connection taken then is no sign of a live display.
 TEST_F(LostConnection, a_display_that_dies_while_the_window_system_starts_ends_the_editor_with_1) {
     const std::filesystem::path said = directory_ / "start.err";
     // Numbers of this test's own, one a server: a picked number never reaches them.
-    const int32_t first_number = 40000 + static_cast<int32_t>(getpid() % 1000) * 16;
-    for (int32_t delay_ms = 0; delay_ms <= 60; delay_ms += 4) {
-        SCOPED_TRACE(delay_ms);
-        x_session::xvfb_server server(1280, 800, first_number + delay_ms / 4);
-        ASSERT_TRUE(server.started());
-        x_session::launched_program editor((directory_ / "korel-editor").string(), {},
-                                           server.display_name(), "/", said.string());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        server.end_now(SIGKILL);
-        EXPECT_EQ(editor.wait_for_exit(5s), 1);
-        const std::string text = text_of(said);
-        EXPECT_TRUE(text.find(lost_line) != std::string::npos ||
-                    text.find("failed to open display") != std::string::npos)
-            << text;
+    const int32_t first_number = 20000 + static_cast<int32_t>(getpid() % 1000) * 32;
+    for (const bool listeners_outlive_clients : {false, true}) {
+        for (int32_t delay_ms = 0; delay_ms <= 60; delay_ms += 4) {
+            SCOPED_TRACE(testing::Message() << "delay " << delay_ms << " ms, listeners outlive "
+                                            << listeners_outlive_clients);
+            x_session::xvfb_server server(
+                1280, 800, first_number + (listeners_outlive_clients ? 16 : 0) + delay_ms / 4);
+            ASSERT_TRUE(server.started());
+            x_session::launched_program editor((directory_ / "korel-editor").string(), {},
+                                               server.display_name(), "/", said.string());
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            std::vector<int> listeners;
+            if (listeners_outlive_clients) {
+                listeners = listening_sockets_of(server.pid(), server.display_name());
+                ASSERT_EQ(listeners.size(), 2u);
+            }
+            server.end_now(SIGKILL);
+            if (listeners_outlive_clients) {
+                // The dying server's last moment, then its listening sockets go too.
+                std::this_thread::sleep_for(300ms);
+                for (const int fd : listeners) {
+                    close(fd);
+                }
+            }
+            EXPECT_EQ(editor.wait_for_exit(5s), 1);
+            const std::string text = text_of(said);
+            EXPECT_TRUE(text.find(lost_line) != std::string::npos ||
+                        text.find("failed to open display") != std::string::npos)
+                << text;
+        }
     }
 }
 
@@ -253,8 +309,8 @@ TEST_F(LostConnection, a_full_standard_error_pipe_does_not_hold_up_the_end) {
 namespace {
 
 // How a fault signal reaches the editor: sent from outside to the process or to its first
-// thread; or from inside, as the kernel sends a fault of the program's own or as a library that
-// caught the fault first raises it again, with the display there or gone.
+// thread; or from inside, as the kernel sends a fault of the program's own or as the program
+// raises it, with the display there or gone.
 enum class origin {
     sent_to_the_process,
     sent_to_a_thread,
@@ -284,7 +340,7 @@ const fault_try fault_tries[] = {
     {"segv_own_fault_display_gone", SIGSEGV, origin::own_fault_display_gone, 1},
     {"bus_own_fault_display_gone", SIGBUS, origin::own_fault_display_gone, 1},
     {"segv_raised_inside", SIGSEGV, origin::raised_inside, 128 + SIGSEGV},
-    {"segv_raised_inside_display_gone", SIGSEGV, origin::raised_inside_display_gone, 1},
+    {"segv_raised_inside_display_gone", SIGSEGV, origin::raised_inside_display_gone, 128 + SIGSEGV},
 };
 
 // Delivers `signal` to the editor's first thread as the kernel delivers a fault (or, with
