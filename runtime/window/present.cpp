@@ -471,6 +471,16 @@ void band_rectangles(const display_frame_view& shown, const window_band& band,
     source = {columns.first, rows.first, columns.last - columns.first, rows.last - rows.first};
 }
 
+// A frame put into the window: its time for the ceiling, and the counts the window tests read
+// (a band's counted apart as well).
+void count_present(bool band) {
+    ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
+    window_presents.fetch_add(1);
+    if (band) {
+        window_band_presents.fetch_add(1);
+    }
+}
+
 // While the program is paused the window keeps the image it showed as the pause began: newer
 // frames wait in the exchange for the end of the pause, and a window that needs drawing (it was
 // uncovered, or resized) has that image drawn whole from its texture again.
@@ -492,8 +502,7 @@ void repaint_held_image() {
         draw_letterbox();
     }
     glutSwapBuffers();
-    ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
-    window_presents.fetch_add(1);
+    count_present(false);
     window_intact = true;
     intact_placement = current_placement();
     band_image_forget();
@@ -572,9 +581,7 @@ void present(bool band_allowed) {
                        static_cast<int32_t>(p.environment_2d__screen_x_scale),
                        static_cast<int32_t>(p.environment_2d__screen_y_scale));
         p.last_rendered_hardware_display_frame_order = converted;
-        ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
-        window_presents.fetch_add(1);
-        window_band_presents.fetch_add(1);
+        count_present(true);
         in_display_request = false;
         return;
     }
@@ -587,9 +594,7 @@ void present(bool band_allowed) {
         band_rectangles(shown, band, band_window, band_source);
         if (band_image_recall(shown, band_window, band_source)) {
             p.last_rendered_hardware_display_frame_order = converted;
-            ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
-            window_presents.fetch_add(1);
-            window_band_presents.fetch_add(1);
+            count_present(true);
             in_display_request = false;
             return;
         }
@@ -630,13 +635,10 @@ void present(bool band_allowed) {
         }
         copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), band.x, band.y, band.width,
                         band.height);
-        ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
-        window_presents.fetch_add(1);
-        window_band_presents.fetch_add(1);
+        count_present(true);
     } else {
         glutSwapBuffers();
-        ceiling.presented(std::chrono::steady_clock::now(), frame_private.max_fps);
-        window_presents.fetch_add(1);
+        count_present(false);
         window_intact = true;
         intact_placement = current_placement();
         band_image_forget();
